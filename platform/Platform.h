@@ -91,8 +91,13 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual void message(const QString &text, const QString &caption = QString()) = 0;
-    // Yes/no question; true for yes.
-    virtual bool ask(const QString &text, const QString &caption = QString()) = 0;
+    // A yes/no question that does not wait for its answer: the box is shown
+    // and ask returns; answered(yes) runs from the event loop once the user
+    // answers. The returned call takes the box away unanswered (answered then
+    // never runs); it does nothing once the box was answered.
+    using Withdraw = std::function<void()>;
+    virtual Withdraw ask(const QString &text, const QString &caption,
+                         std::function<void(bool yes)> answered) = 0;
     // File to open; "" when cancelled.
     virtual QString openFile(const QString &filter, const QString &initial = QString()) = 0;
     virtual QString saveFile(const QString &filter, const QString &initial = QString()) = 0;

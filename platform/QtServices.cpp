@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QUrl>
@@ -83,9 +84,25 @@ void QtDialogs::message(const QString &text, const QString &caption) {
     QMessageBox::information(QApplication::activeWindow(), boxCaption(caption), text);
 }
 
-bool QtDialogs::ask(const QString &text, const QString &caption) {
-    return QMessageBox::question(QApplication::activeWindow(), boxCaption(caption), text) ==
-           QMessageBox::Yes;
+Dialogs::Withdraw QtDialogs::ask(const QString &text, const QString &caption,
+                                 std::function<void(bool)> answered) {
+    // Modal as the program's other boxes are (the clock stands under it), but
+    // shown without a nested event loop: several may be open at once.
+    auto *box = new QMessageBox(QMessageBox::Question, boxCaption(caption), text,
+                                QMessageBox::Yes | QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    const QMetaObject::Connection reply =
+        QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+            answered(box->clickedButton() == box->button(QMessageBox::Yes));
+        });
+    box->show();
+    return [guard = QPointer<QMessageBox>(box), reply] {
+        if (!guard) return;
+        QObject::disconnect(reply);
+        guard->hide();
+        guard->deleteLater();
+    };
 }
 
 QString QtDialogs::openFile(const QString &filter, const QString &initial) {

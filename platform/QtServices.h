@@ -36,7 +36,7 @@ public:
     // caption: the program's own, for boxes that name none (never the file name).
     explicit QtDialogs(QString caption = QString()) : caption_(std::move(caption)) {}
     void message(const QString &text, const QString &caption) override;
-    bool ask(const QString &text, const QString &caption) override;
+    Withdraw ask(const QString &text, const QString &caption, std::function<void(bool)> answered) override;
     QString openFile(const QString &filter, const QString &initial) override;
     QString saveFile(const QString &filter, const QString &initial) override;
     QString chooseFolder(const QString &initial) override;

@@ -1,6 +1,7 @@
 #include "host/app/TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -253,9 +254,11 @@ QString TForm1::statusText() const { return statusPanel_->text(); }
 
 void TForm1::setControllerText(const QString &address) { EditMain->setText(address); }
 
-void TForm1::clickTimerButton() { SpeedButtontimerClick(); }
+void TForm1::startOrStopTimerFor(const QString &controller) {
+    timer_->startOrStop(PresentationTimer::By::Controller, controller);
+}
 
-void TForm1::SpeedButtontimerClick() { timer_->startOrStop(true); }
+void TForm1::SpeedButtontimerClick() { timer_->startOrStop(PresentationTimer::By::Hand); }
 
 void TForm1::SpeedButtonStopMp3Click() { timer_->stopMusic(); }
 
@@ -501,6 +504,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         QPushButton *target = t == QLatin1String("p")   ? SpeedButtonHelp
                               : t == QLatin1String("{") ? SpeedButtonServerStart
                                                         : nullptr;
+        // In a field that takes typed text the key is text: nearly every
+        // folder path typed into "共享目录" holds a "p".
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) target = nullptr;
         if (target) {
             QPointer<QObject> receiver(watched);
             target->click();

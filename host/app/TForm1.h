@@ -71,7 +71,7 @@ public:
     void clearLog() override;
     void setStatus(const QString &text) override;
     void setControllerText(const QString &address) override;
-    void clickTimerButton() override;
+    void startOrStopTimerFor(const QString &controller) override;
     void activateMainWindow() override;
     void refreshFileLists() override;
     bool autoRespChecked() const override;

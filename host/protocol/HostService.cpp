@@ -64,7 +64,7 @@ constexpr int kRepliesPerTarget = 20;
 constexpr int kDiscoveryTargets = 4096;  // addresses remembered per window
 }  // namespace
 
-struct HostService::Connection {
+struct HostService::Connection : std::enable_shared_from_this<Connection> {
     QPointer<QTcpSocket> socket;
     QString address;
     kv::LineBuffer buffer{kMaxLineBytes};
@@ -77,6 +77,7 @@ struct HostService::Connection {
     bool closed = false;     // the socket is gone; lines already taken in are still handled
     bool finished = false;   // the close was handled: roles released, connection forgotten
     bool dropped = false;    // closed by the host as a surplus guest: no log line
+    platform::Dialogs::Withdraw question;  // set while its request's box is open at the projector
 };
 
 HostService::HostService(ServiceListeners &listeners, platform::Services services, HostUi &ui,
@@ -101,7 +102,9 @@ HostService::HostService(ServiceListeners &listeners, platform::Services service
     connect(&guestSweep_, &QTimer::timeout, this, [this] { sweepGuests(); });
 }
 
-HostService::~HostService() = default;
+HostService::~HostService() {
+    for (const auto &c : connections_) withdrawQuestion(*c);
+}
 
 void HostService::log(const QString &text) { appendTimedLog(ui_, *services_.clock, text); }
 
@@ -159,21 +162,52 @@ void HostService::onControlConnected(QTcpSocket *socket) {
 
 void HostService::sweepGuests() {
     const std::uint32_t now = services_.clock->tick();
-    std::vector<Connection *> guests;
+    std::vector<ConnectionPtr> guests;
     for (const auto &c : connections_) {
         if (c->closed || c->member) continue;
-        if (logins_.contains(c->address)) {
+        if (logins_.contains(c->address))
             c->member = true;
-        } else if (now - c->openedAt > kLoginGraceMs) {
-            drop(*c);
-        } else {
-            guests.push_back(c.get());
-        }
+        else
+            guests.push_back(c);
     }
-    // Too many waiting: the oldest silent ones go first, then the oldest.
-    std::stable_partition(guests.begin(), guests.end(), [](Connection *c) { return !c->heard; });
-    for (size_t i = 0; guests.size() - i > static_cast<size_t>(kMaxGuests); ++i) drop(*guests[i]);
+    // A login waiting among a guest's lines keeps it, whatever its age or
+    // place: either way it is a guest no more.
+    const auto dropUnlessLoggedIn = [this](const ConnectionPtr &c) {
+        if (!takeGuestLines(c)) drop(*c);
+    };
+    std::erase_if(guests, [&](const ConnectionPtr &c) {
+        if (now - c->openedAt <= kLoginGraceMs) return false;
+        dropUnlessLoggedIn(c);
+        return true;
+    });
+    // Too many waiting: those that sent only junk make room first, then the
+    // silent ones (a login may be on its way), oldest first each.
+    std::stable_partition(guests.begin(), guests.end(), [](const ConnectionPtr &c) { return c->heard; });
+    for (size_t i = 0; guests.size() - i > static_cast<size_t>(kMaxGuests); ++i) dropUnlessLoggedIn(guests[i]);
     if (connections_.empty()) guestSweep_.stop();
+}
+
+bool HostService::takeGuestLines(const ConnectionPtr &c) {
+    if (c->busy || c->closed || !c->socket) return logins_.contains(c->address);
+    // What the kernel holds too: a connection is announced before it is read.
+    c->socket->waitForReadyRead(0);
+    // Only a login is handled for an address that is not logged in, and it
+    // waits for nothing; whatever follows it is left to the connection's turn.
+    for (int taken = 0; taken < kLinesPerTurn && !logins_.contains(c->address);) {
+        std::optional<QByteArray> line = c->buffer.next();
+        if (!line) {
+            if (takeBytes(*c)) continue;
+            break;
+        }
+        ++taken;
+        if (line->isEmpty()) continue;
+        clearLogWhenFull(ui_);
+        dispatch(*c, *line);
+    }
+    if (!logins_.contains(c->address)) return false;
+    c->member = true;
+    scheduleRead(c);
+    return true;
 }
 
 void HostService::drop(Connection &c) {
@@ -267,6 +301,8 @@ void HostService::finishClose(const ConnectionPtr &c) {
     if (c->finished) return;
     c->finished = true;
     c->buffer.clear();
+    // Its question at the projector goes with it: nobody is left to answer.
+    if (withdrawQuestion(*c) && roles_.applicant == c->address) roles_.applicant.clear();
     connections_.erase(std::remove(connections_.begin(), connections_.end(), c), connections_.end());
     if (c->dropped) return;
     log(c->address + QStringLiteral(" 断开连接。"));
@@ -284,6 +320,7 @@ void HostService::onServiceStopped() {
     for (const auto &c : connections_) {
         c->closed = c->finished = true;
         c->buffer.clear();
+        withdrawQuestion(*c);
     }
     connections_.clear();
     guestSweep_.stop();
@@ -293,6 +330,12 @@ void HostService::onServiceStopped() {
 
 // ---- dispatch ----
 
+// No handler waits for a person: a question at the projector is answered
+// later (decideRequest), and a refused timer start from a controller is
+// logged, not shown in a box. A handler may wait for a program (the
+// presentation program's windows, the keys' sleeps, the last bytes of an
+// upload), each wait bounded, the longest an open's of about 20 s; other
+// connections are served from the events pumped meanwhile.
 void HostService::dispatch(Connection &c, const QByteArray &line) {
     const ControlLine cl = parseControlLine(line);
     if (cl.command == Command::User) return login(c, cl.field);
@@ -313,7 +356,7 @@ void HostService::dispatch(Connection &c, const QByteArray &line) {
     case Command::Ask: return ask(c);
     case Command::Agree: return agree(c);
     case Command::Reject: return reject(c);
-    case Command::Timer: return ui_.clickTimerButton();
+    case Command::Timer: return ui_.startOrStopTimerFor(c.address);
     case Command::User:
     case Command::None: return;
     }
@@ -442,39 +485,55 @@ void HostService::ask(Connection &c) {
     if (c.address == roles_.controller()) return;
     roles_.applicant = c.address;
     log(c.address + QStringLiteral(" 申请放映权。"));
-    if (requestControl(c)) {
-        send(c, reply::agreeBare);
-        log(QStringLiteral("同意给予 ") + c.address + QStringLiteral(" 放映权。"));
-    }
+    requestControl(c);
 }
 
-bool HostService::requestControl(Connection &c) {
+void HostService::requestControl(Connection &c) {
     const QString holder = roles_.controller();
-    bool granted = false;
+    QString question;
     if (holder.isEmpty()) {
-        granted = ui_.autoRespChecked() ||
-                  services_.dialogs->ask(c.address + QStringLiteral("申请投影权，同意吗？"), kAskCaption);
+        if (ui_.autoRespChecked()) return decideRequest(c, true);
+        question = c.address + QStringLiteral("申请投影权，同意吗？");
     } else if (ui_.newTypeChecked()) {
         if (Connection *h = oldestConnectionFrom(holder)) {
             // The holder decides; the request waits for its "c_agree" or "c_reject".
             send(*h, reply::ask + kv::toGbkLossy(c.address) + reply::crlf);
-            return false;
+            return;
         }
-        granted = true;
+        return decideRequest(c, true);
     } else {
-        granted = services_.dialogs->ask(c.address + QStringLiteral("申请接管投影权，同意吗？"),
-                                         kAskCaption);
+        question = c.address + QStringLiteral("申请接管投影权，同意吗？");
     }
-    // Decided here: the applicant no longer waits.
+    // One box per applicant: asking again while it is open adds none.
+    for (const auto &other : connections_)
+        if (other->question && other->address == c.address) return;
+    c.question = services_.dialogs->ask(question, kAskCaption,
+                                        [this, asker = c.weak_from_this()](bool yes) {
+                                            const ConnectionPtr a = asker.lock();
+                                            if (!a || a->finished) return;
+                                            a->question = nullptr;
+                                            decideRequest(*a, yes);
+                                        });
+}
+
+void HostService::decideRequest(Connection &c, bool granted) {
+    // Decided: the applicant no longer waits.
     if (roles_.applicant == c.address) roles_.applicant.clear();
-    // An applicant that left while the question was open gets nothing.
-    if (c.closed) return false;
+    // An applicant that left meanwhile gets nothing.
+    if (c.closed) return;
     if (!granted) {
         send(c, reply::reject);
-        return false;
+        return;
     }
     roles_.setController(c.address);
     send(c, reply::agree);
+    send(c, reply::agreeBare);
+    log(QStringLiteral("同意给予 ") + c.address + QStringLiteral(" 放映权。"));
+}
+
+bool HostService::withdrawQuestion(Connection &c) {
+    if (!c.question) return false;
+    std::exchange(c.question, nullptr)();
     return true;
 }
 

@@ -74,6 +74,8 @@ private:
     void finishClose(const ConnectionPtr &c);
     // Closes connections that did not log in in time, and the surplus ones.
     void sweepGuests();
+    // Handles a guest's waiting lines now; true when it has logged in.
+    bool takeGuestLines(const ConnectionPtr &c);
     void drop(Connection &c);
     void dispatch(Connection &c, const QByteArray &line);
 
@@ -85,7 +87,12 @@ private:
     void ask(Connection &c);
     void agree(Connection &c);
     void reject(Connection &c);
-    bool requestControl(Connection &c);
+    // Grants at once, forwards to the holder, or asks at the projector and
+    // decides when the box is answered.
+    void requestControl(Connection &c);
+    void decideRequest(Connection &c, bool granted);
+    // Takes an open question box of c away unanswered; false when none was open.
+    bool withdrawQuestion(Connection &c);
     // True when another holds control; the sender got "s_other".
     bool heldByOther(Connection &c);
 

@@ -19,8 +19,9 @@ public:
     virtual void setStatus(const QString &text) = 0;
     // EditMain ("主控人"): always shows the controlling address.
     virtual void setControllerText(const QString &address) = 0;
-    // Click of the main window's timer button SpeedButtontimer.
-    virtual void clickTimerButton() = 0;
+    // "c_timer" from a controller: starts or stops the timer as the main
+    // window's timer button does, but a refused start is logged, not boxed.
+    virtual void startOrStopTimerFor(const QString &controller) = 0;
     // Brings the main window to the front (after closing PowerPoint).
     virtual void activateMainWindow() = 0;
     // Re-reads the folder lists after an upload so the new file shows.

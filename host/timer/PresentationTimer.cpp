@@ -40,7 +40,7 @@ void PresentationTimer::showCaptions() {
 
 // ---- start and stop -------------------------------------------------------------
 
-bool PresentationTimer::checkTimerStart(const TimerOptions &o) {
+QString PresentationTimer::checkTimerStart(const TimerOptions &o) {
     struct Field {
         const QString &text;
         int max;
@@ -53,29 +53,29 @@ bool PresentationTimer::checkTimerStart(const TimerOptions &o) {
     int values[3];
     for (int i = 0; i < 3; ++i) {
         const auto v = parseWholeNumber(fields[i].text);
-        if (!v || *v < 0 || *v > fields[i].max) {
-            services_.dialogs->message(QString::fromUtf8(fields[i].message));
-            return false;
-        }
+        if (!v || *v < 0 || *v > fields[i].max) return QString::fromUtf8(fields[i].message);
         values[i] = static_cast<int>(*v);
     }
     const auto delay = parseWholeNumber(o.delay);
-    if (!delay || *delay < INT32_MIN || *delay > INT32_MAX) {
-        services_.dialogs->message(QStringLiteral("延时秒数须为整数"));
-        return false;
-    }
-    if (const QString error = o.displayError(); !error.isEmpty()) {
-        services_.dialogs->message(error);
-        return false;
-    }
+    if (!delay || *delay < INT32_MIN || *delay > INT32_MAX) return QStringLiteral("延时秒数须为整数");
+    if (const QString error = o.displayError(); !error.isEmpty()) return error;
     for (int i = 0; i < 3; ++i) *fields[i].out = values[i];
     StartDelayLeft = static_cast<int>(*delay);
-    return true;
+    return {};
 }
 
-void PresentationTimer::startOrStop(bool byHand) {
+void PresentationTimer::refuseStart(const QString &why, By by, const QString &controller) {
+    if (by == By::Hand) return services_.dialogs->message(why);
+    const QString who = by == By::Controller ? controller + QStringLiteral(" 远程启动计时失败：")
+                                             : QStringLiteral("放映时启动计时失败：");
+    appendTimedLog(ui_, *services_.clock, who + why + QStringLiteral("。"));
+}
+
+void PresentationTimer::startOrStop(By by, const QString &controller) {
     ui_.setStatus(QString());
     if (!attached()) return;
+    const bool byHand = by != By::SlideShow;
+    const TimerOptions options = options_();
     if (TimerRunning) {
         // The tick ends the run when it meets the request; a pause ends with it.
         TimerStopRequest = true;
@@ -83,25 +83,23 @@ void PresentationTimer::startOrStop(bool byHand) {
         TimerPPTcount->stop();
         showCaptions();
         emit runEnded();
-        if (run_.startMusic) music_->stopStartMusic();
-        if (run_.display != TimerOptions::Display::Global) clock_->setClockShown(false);
+        if (options.startMusic) music_->stopStartMusic();
+        if (options.display != TimerOptions::Display::Global) clock_->setClockShown(false);
         if (byHand) emit startedByHand();
         return;
     }
 
-    const TimerOptions options = options_();
-    if (!checkTimerStart(options)) {
+    if (const QString why = checkTimerStart(options); !why.isEmpty()) {
         showCaptions();
-        return;
+        return refuseStart(why, by, controller);
     }
-    run_ = options;
     if (byHand) emit startedByHand();
     TimerRunning = true;
     TimerStopRequest = false;  // a request left by the close query or an old run
     TimerDelaying = false;
     showCaptions();
     clock_->setStayOnTop(true);
-    clock_->layOut(run_);  // checkTimerStart refused the options it could not lay out
+    clock_->layOut(options);  // checkTimerStart refused the options it could not lay out
     if (!byHand) {
         // Started by a slide show: bring it in front of the clock again.
         if (const platform::WindowId w = ppt_.findPPTWindow(0)) services_.windows->switchTo(w);
@@ -123,9 +121,11 @@ void PresentationTimer::beginCount() {
     TimerTotalSeconds = std::int64_t{ClockHours} * 3600 + ClockMinutes * 60 + ClockSeconds + 1;
     TimerDueSecond = 1;
     TimerStartTick = monotonic_->nowMs();
-    if (run_.count == TimerOptions::Count::Up) ClockHours = ClockMinutes = ClockSeconds = 0;
+    // Read after the delay: the count's direction and its music as they are set now.
+    const TimerOptions options = options_();
+    if (options.count == TimerOptions::Count::Up) ClockHours = ClockMinutes = ClockSeconds = 0;
     clock_->setClockText(FormatHMS(ClockHours, ClockMinutes, ClockSeconds));
-    if (run_.startMusic) music_->playStartMusic();
+    if (options.startMusic) music_->playStartMusic();
     TimerPPTCount1->start();
 }
 
@@ -174,7 +174,7 @@ void PresentationTimer::TimerPPTCount1Timer() {
             // One step per tick; the second of the time-up itself shows nothing new.
             ++TimerDueSecond;
             const QString before = FormatHMS(ClockHours, ClockMinutes, ClockSeconds);
-            stepClock(run_.count == TimerOptions::Count::Down);
+            stepClock(options_().count == TimerOptions::Count::Down);
             const QString after = FormatHMS(ClockHours, ClockMinutes, ClockSeconds);
             if (after != before) clock_->setClockText(after);
         }
@@ -189,9 +189,11 @@ void PresentationTimer::timeUp() {
     TimerRunning = TimerStopRequest = TimerDelaying = false;
     showCaptions();
     emit runEnded();
-    if (run_.startMusic) music_->stopStartMusic();
-    if (run_.display != TimerOptions::Display::Global) {
-        switch (run_.timeUp) {
+    // The actions chosen by now, whatever was chosen at the start.
+    const TimerOptions options = options_();
+    if (options.startMusic) music_->stopStartMusic();
+    if (options.display != TimerOptions::Display::Global) {
+        switch (options.timeUp) {
         case TimerOptions::TimeUp::Black:
             clock_->coverScreen(false);
             break;
@@ -207,7 +209,7 @@ void PresentationTimer::timeUp() {
             break;
         }
     }
-    playTimeUpMusic();
+    playTimeUpMusic(options);
 }
 
 bool PresentationTimer::closeSlidesAtTimeUp() {
@@ -232,9 +234,9 @@ bool PresentationTimer::closeSlidesAtTimeUp() {
     return true;
 }
 
-void PresentationTimer::playTimeUpMusic() {
-    if (!run_.endMusic || !QFileInfo(run_.endMusicPath).isFile()) return;
-    music_->playEndMusic(run_.endMusicPath);
+void PresentationTimer::playTimeUpMusic(const TimerOptions &options) {
+    if (!options.endMusic || !QFileInfo(options.endMusicPath).isFile()) return;
+    music_->playEndMusic(options.endMusicPath);
 }
 
 void PresentationTimer::TimerSlowBlackTimer() {
@@ -264,11 +266,11 @@ void PresentationTimer::TimerPPTcountTimer() {
     if (!title.isEmpty() && title != LastShowTitle) {
         if (timerInProgress()) {
             // Another show: this run ends; a second later the watch starts the next.
-            startOrStop(false);
+            startOrStop(By::SlideShow);
         } else if (!TimerRunning) {
             LastShowTitle = title;
             music_->stopEndMusic();
-            startOrStop(false);
+            startOrStop(By::SlideShow);
         }
     }
     // Whichever way this pass went, the watch runs on while its start option holds.

@@ -1,8 +1,9 @@
 #pragma once
 // The presentation timer: start delay, count down or up, pause, the time-up
-// actions, the fade and the slide-show watch. It reads its options on each
-// start and drives the clock and the music through their interfaces; the
-// main window owns it and its buttons call it.
+// actions, the fade and the slide-show watch. It reads each option from the
+// settings when it needs it (a change there counts from the next start, tick
+// or time-up) and drives the clock and the music through their interfaces;
+// the main window owns it and its buttons call it.
 #include <QObject>
 
 #include <functional>
@@ -26,14 +27,19 @@ public:
     PresentationTimer(platform::Services services, std::shared_ptr<platform::MonotonicClock> monotonic,
                       HostUi &ui, PptDriver &ppt, QObject *parent = nullptr);
 
-    // The clock, the music and where each start reads its options; until they
-    // are attached (and after a detach) the timer neither starts nor ticks.
+    // The clock, the music and where the options are read as they stand now;
+    // until they are attached (and after a detach) the timer neither starts nor ticks.
     void attach(TimerClock *clock, TimerMusic *music, std::function<TimerOptions()> options);
     bool attached() const { return clock_ && music_ && options_; }
 
-    // Starts a run or stops the one in progress. byHand: a button or a
-    // command, which also makes the start manual; else the slide-show watch.
-    void startOrStop(bool byHand);
+    // Who starts or stops a run. By hand (the projector's own buttons and
+    // tray) and by a controller's "c_timer" the start turns manual; a refused
+    // start is shown in a box only by hand: a controller's or a slide show's
+    // is logged, as nobody at the projector waits for it and a box would take
+    // the keyboard from the show.
+    enum class By { Hand, Controller, SlideShow };
+    // controller: the address of a controller's command, for the log.
+    void startOrStop(By by, const QString &controller = QString());
     void setPaused(bool paused);
     void stopMusic();
     void stopFade();
@@ -60,12 +66,14 @@ signals:
     void startedByHand();
 
 private:
-    bool checkTimerStart(const TimerOptions &o);
+    // Empty when o can start a run (the values are then taken), else why not.
+    QString checkTimerStart(const TimerOptions &o);
+    void refuseStart(const QString &why, By by, const QString &controller);
     void beginCount();
     void consumeTimerStop();
     void timeUp();
     bool closeSlidesAtTimeUp();
-    void playTimeUpMusic();
+    void playTimeUpMusic(const TimerOptions &options);
 
     platform::Services services_;
     std::shared_ptr<platform::MonotonicClock> monotonic_;
@@ -73,8 +81,7 @@ private:
     PptDriver &ppt_;
     TimerClock *clock_ = nullptr;
     TimerMusic *music_ = nullptr;
-    std::function<TimerOptions()> options_;
-    TimerOptions run_;  // the options of the run in progress
+    std::function<TimerOptions()> options_;  // the settings as they stand now
     bool startOnShow_ = false;
 };
 

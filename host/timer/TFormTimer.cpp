@@ -276,7 +276,7 @@ void TFormTimer::Label1MouseUp() { dragging_ = false; }
 // ---- buttons --------------------------------------------------------------------
 
 void TFormTimer::SpeedButtonTimerClick() {
-    timer_->startOrStop(true);  // sets the captions from the timer's state
+    timer_->startOrStop(PresentationTimer::By::Hand);  // sets the captions from the timer's state
 }
 
 void TFormTimer::SpeedButtonPauseClick() { timer_->setPaused(!timer_->TimerPaused); }
@@ -286,7 +286,7 @@ void TFormTimer::SpeedButtonStopMp3Click() { timer_->stopMusic(); }
 void TFormTimer::SpeedButtonCloseClick() {
     timer_->stopFade();
     emit closeClicked();
-    if (timer_->timerInProgress()) timer_->startOrStop(true);
+    if (timer_->timerInProgress()) timer_->startOrStop(PresentationTimer::By::Hand);
     hide();
 }
 

@@ -32,6 +32,7 @@ struct HostFixture {
     std::shared_ptr<host::FakeChoiceBox> choice = std::make_shared<host::FakeChoiceBox>();
     std::shared_ptr<platform::MailSender> mail = std::make_shared<platform::FakeMailSender>();
     host::TimerServices timer;  // empty: the real players, dialogs and clock
+    std::shared_ptr<platform::Dialogs> dialogs;  // set: these boxes instead of the fake's
     int exits = 0;
     std::unique_ptr<host::HostApp> app;
 
@@ -67,7 +68,9 @@ struct HostFixture {
     }
 
     host::HostApp *create(std::shared_ptr<host::PageLoader> loader = nullptr) {
-        app = host::HostApp::create(fakes.services(), env(loader), lockDir.path());
+        platform::Services services = fakes.services();
+        if (dialogs) services.dialogs = dialogs;
+        app = host::HostApp::create(services, env(loader), lockDir.path());
         return app.get();
     }
     host::TForm1 *form1() const { return app->Form1(); }

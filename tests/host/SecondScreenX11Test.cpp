@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +86,24 @@ TEST(SecondScreenX11, ThePanelWindowTakesTheHostsKeys) {
         }
         form.SpeedButtonHelp->click();
         services.windows->switchTo(form.winId());
+        services.keyboard->press('P');
+        EXPECT_TRUE(inFront(help));
+
+        // Typed into "共享目录", "p" and "{" are text: no help, no service switch.
+        help->hide();
+        services.windows->switchTo(form.winId());
+        ASSERT_TRUE(inFront(&form));
+        form.EditDir->clear();
+        form.EditDir->setFocus();
+        for (int k : {'P', 'P', 'T'}) services.keyboard->press(k);
+        services.keyboard->keyDown(platform::vk::Shift);
+        services.keyboard->press(platform::vk::Oem4);
+        services.keyboard->keyUp(platform::vk::Shift);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.EditDir->text() == "ppt{"; }));
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_EQ(form.SpeedButtonServerStart->text(), "启动投影服务");
+        // With the focus elsewhere in the window, "p" is the help key again.
+        form.SpeedButtonSetup->setFocus();
         services.keyboard->press('P');
         EXPECT_TRUE(inFront(help));
     }

@@ -3,19 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "HostTestSupport.h"
 #include "host/protocol/HostService.h"
+#include "platform/QtServices.h"
 
 using namespace hosttest;
 
@@ -29,7 +33,8 @@ bool tcpAccepts(int port) {
 
 struct Switch : HostFixture {
     int port = freePortBlock();
-    Switch() {
+    explicit Switch(std::shared_ptr<platform::Dialogs> boxes = nullptr) {
+        dialogs = std::move(boxes);
         writeIni(QStringLiteral("[server]\nServerPort=%1\nServerUser= alice \nServerPass=secret\n").arg(port));
         create();
     }
@@ -131,7 +136,7 @@ TEST(ServiceSwitch, TimerButtonTogglesItsCaption) {
     Switch s;
     auto *b = s.form1()->SpeedButtontimer;
     EXPECT_EQ(b->text(), "手动计时");
-    s.form1()->clickTimerButton();
+    s.form1()->startOrStopTimerFor("127.0.0.2");
     EXPECT_EQ(b->text(), "中止");
     s.form1()->NTimerStart->trigger();
     EXPECT_EQ(b->text(), "手动计时");
@@ -194,4 +199,54 @@ TEST(ServiceSwitch, MainWindowServesTheControlProtocol) {
     s.click();  // stop
     EXPECT_EQ(s.form1()->EditMain->text(), "");
     EXPECT_EQ(s.form1()->service().controllerAddress(), "");
+}
+
+// Question boxes at the projector, the real ones: while two are open the
+// holder and a new login are answered; each box then decides for its own
+// applicant.
+TEST(ServiceSwitch, QuestionBoxesAtTheProjectorHoldNoController) {
+    Switch s(std::make_shared<platform::QtDialogs>());
+    ASSERT_GT(s.port, 0);
+    s.formSet()->CheckBoxAutoResp->setChecked(false);
+    s.formSet()->CheckBoxNewType->setChecked(false);
+    s.click();
+    auto boxes = [] {
+        QList<QMessageBox *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) open << b;
+        return open;
+    };
+    // Before the boxes stopped holding the service, this is what ended the wait.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        for (QMessageBox *b : boxes()) b->reject();
+    });
+    watchdog.start(4000);
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    auto say = [&](int peer, const QByteArray &line, const QByteArray &answer) {
+        QTcpSocket &c = *peers[static_cast<size_t>(peer)];
+        c.write(line);
+        return answer.isEmpty() || readUntil(c, answer).endsWith(answer);
+    };
+    for (const char *from : {"127.0.0.60", "127.0.0.61", "127.0.0.62", "127.0.0.63"}) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->bind(QHostAddress(QString::fromLatin1(from)));
+        peers.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(s.port));
+        ASSERT_TRUE(peers.back()->waitForConnected(2000));
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(say(i, "c_user alice|secret\r\n", "s_ok\r\n"));
+    ASSERT_TRUE(say(0, "VD34\r\nc_idle\r\n", "s_idle\r\n"));
+    ASSERT_EQ(s.form1()->service().controllerAddress(), "127.0.0.60");
+    say(1, "c_ask\r\n", {});
+    say(2, "c_ask\r\n", {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().size() == 2; }, 3000));
+    EXPECT_TRUE(say(0, "c_idle\r\n", "s_idle\r\n"));
+    EXPECT_TRUE(say(3, "c_user alice|secret\r\n", "s_ok\r\n"));
+    ASSERT_EQ(boxes().size(), 2) << "answered only once the boxes went";
+    for (QMessageBox *b : boxes())
+        b->button(b->text().startsWith("127.0.0.61") ? QMessageBox::Yes : QMessageBox::No)->click();
+    EXPECT_TRUE(readUntil(*peers[1], "s_agree\r\ns_agree").endsWith("s_agree\r\ns_agree"));
+    EXPECT_TRUE(readUntil(*peers[2], "s_reject\r\n").endsWith("s_reject\r\n"));
+    EXPECT_EQ(s.form1()->EditMain->text(), "127.0.0.61");
 }

@@ -17,6 +17,28 @@ QStringList CallLog::calls(const QString &prefixFilter) const {
     return out;
 }
 
+Dialogs::Withdraw FakeDialogs::ask(const QString &text, const QString &,
+                                   std::function<void(bool)> answered) {
+    questions << text;
+    auto q = std::make_shared<Question>(Question{std::move(answered)});
+    asked_.push_back(q);
+    return [q] { q->open = false; };
+}
+
+bool FakeDialogs::answer(bool yes) {
+    for (const auto &q : asked_)
+        if (q->open) {
+            q->open = false;
+            q->answered(yes);
+            return true;
+        }
+    return false;
+}
+
+int FakeDialogs::openQuestions() const {
+    return static_cast<int>(std::count_if(asked_.begin(), asked_.end(), [](const auto &q) { return q->open; }));
+}
+
 void FakeClock::sleep(int ms) {
     if (log_) log_->add(now, QStringLiteral("sleep %1").arg(ms));
     now += static_cast<std::uint32_t>(ms);

@@ -126,19 +126,25 @@ public:
 class FakeDialogs : public Dialogs {
 public:
     void message(const QString &text, const QString &) override { messages << text; }
-    bool ask(const QString &text, const QString &) override {
-        questions << text;
-        return askAnswer;
-    }
+    // Questions stay open until the test answers them.
+    Withdraw ask(const QString &text, const QString &, std::function<void(bool)> answered) override;
     QString openFile(const QString &, const QString &) override { return take(openFileAnswers); }
     QString saveFile(const QString &, const QString &) override { return take(saveFileAnswers); }
     QString chooseFolder(const QString &) override { return take(folderAnswers); }
 
+    // Answers the oldest open question; false when none is open.
+    bool answer(bool yes);
+    int openQuestions() const;
+
     QStringList messages, questions;
-    bool askAnswer = true;
     QStringList openFileAnswers, saveFileAnswers, folderAnswers;
 
 private:
+    struct Question {
+        std::function<void(bool)> answered;
+        bool open = true;
+    };
+    std::vector<std::shared_ptr<Question>> asked_;
     static QString take(QStringList &l) { return l.isEmpty() ? QString() : l.takeFirst(); }
 };
 

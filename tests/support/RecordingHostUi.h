@@ -18,7 +18,7 @@ public:
     }
     void setStatus(const QString &text) override { status << text; }
     void setControllerText(const QString &address) override { controllerText = address; }
-    void clickTimerButton() override { ++timerClicks; }
+    void startOrStopTimerFor(const QString &) override { ++timerClicks; }
     void activateMainWindow() override { ++activations; }
     void refreshFileLists() override { ++refreshes; }
     bool autoRespChecked() const override { return autoResp; }

@@ -150,3 +150,28 @@ TEST_F(HostFixture, ConnectionsFloodingFromOneAddressAreServedAlike) {
     EXPECT_GT(least * 2, most) << least << " of " << most << " bytes of replies";
     for (int fd : fds) close(fd);
 }
+
+// Guests beyond the limit, and guests past their grace, make room; a login
+// waiting among a guest's lines is handled first, and keeps it.
+TEST_F(HostFixture, ALoginWaitingInAGuestsLinesIsHandledBeforeItCouldBeDropped) {
+    // Past its grace, its line read in the same turn as a newcomer's arrival.
+    auto late = client("127.0.0.70");
+    ASSERT_TRUE(spinUntil([&] { return listeners->controlConnections().size() == 1; }));
+    fakes.clock->now += 11000;
+    late->send("c_usertuvop|tuvop\r\n");
+    client("127.0.0.71")->close();
+    EXPECT_TRUE(late->waitForTail("s_ok\r\n"));
+    ASSERT_TRUE(spinUntil([&] { return listeners->controlConnections().size() <= 1; }));
+
+    // The limit full of guests that sent only junk: a fresh login still gets in.
+    std::vector<std::unique_ptr<Client>> junk;
+    for (int i = 1; i <= 32; ++i) {
+        junk.push_back(client(QStringLiteral("127.0.2.%1").arg(i)));
+        junk.back()->send("c_userjunk|junk\r\n");
+        ASSERT_TRUE(junk.back()->waitForTail("s_no\r\n"));
+    }
+    auto fresh = client("127.0.0.72");
+    fresh->send("c_usertuvop|tuvop\r\n");
+    EXPECT_TRUE(fresh->waitForTail("s_ok\r\n"));
+    EXPECT_FALSE(junk.front()->connected());  // the oldest junk made room
+}

@@ -32,24 +32,43 @@ TEST_F(HandOver, FreeHostGrantsAtOnceWithTheDuplicateAgree) {
     EXPECT_EQ(ui.log.size(), lines);
 }
 
-TEST_F(HandOver, QuestionBoxDecidesWhenNotAutomatic) {
+// A question at the projector is answered later: meanwhile every other
+// controller is served, and each box answers for its own applicant.
+TEST_F(HandOver, QuestionBoxesDecideLaterAndHoldNobody) {
     ui.autoResp = false;
-    fakes.dialogs->askAnswer = false;
+    ui.newType = false;
     auto a = loggedIn("127.0.0.2");
     a->send("c_ask\r\n");
-    EXPECT_EQ(a->sync(), "s_reject\r\n");
+    EXPECT_EQ(a->sync(), "");
     EXPECT_EQ(fakes.dialogs->questions, QStringList({"127.0.0.2申请投影权，同意吗？"}));
+    EXPECT_EQ(service->applicantAddress(), "127.0.0.2");
+    ASSERT_TRUE(fakes.dialogs->answer(false));
+    EXPECT_EQ(a->sync(), "s_reject\r\n");
     EXPECT_EQ(service->applicantAddress(), "");  // decided: no longer waiting
     EXPECT_EQ(service->controllerAddress(), "");
 
-    // Take-over question when the forward option is off.
+    // Take-over questions when the forward option is off: two boxes at once.
     takeControl(*a);
-    ui.newType = false;
-    fakes.dialogs->askAnswer = true;
     auto b = loggedIn("127.0.0.3");
+    auto c = loggedIn("127.0.0.4");
     b->send("c_ask\r\n");
+    b->sync();
+    c->send("c_ask\r\n");
+    c->sync();
+    b->send("c_ask\r\n");  // asking again adds no box
+    b->sync();
+    EXPECT_EQ(fakes.dialogs->openQuestions(), 2);
+    EXPECT_EQ(fakes.dialogs->questions.mid(1), QStringList({"127.0.0.3申请接管投影权，同意吗？",
+                                                           "127.0.0.4申请接管投影权，同意吗？"}));
+    a->send("VD34\r\n");
+    EXPECT_EQ(a->sync(), "s_close\r\n");  // the holder is still served
+    auto d = loggedIn("127.0.0.5");          // and a new login
+    ASSERT_TRUE(fakes.dialogs->answer(true));
     EXPECT_EQ(b->sync(), QByteArray("s_agree\r\ns_agree"));
-    EXPECT_EQ(fakes.dialogs->questions.last(), "127.0.0.3申请接管投影权，同意吗？");
+    EXPECT_EQ(service->controllerAddress(), "127.0.0.3");
+    EXPECT_TRUE(ui.hasLog("同意给予 127.0.0.3 放映权。"));
+    ASSERT_TRUE(fakes.dialogs->answer(false));
+    EXPECT_EQ(c->sync(), "s_reject\r\n");
     EXPECT_EQ(service->controllerAddress(), "127.0.0.3");
     EXPECT_EQ(a->sync(), "");
 }
@@ -144,7 +163,7 @@ TEST_F(HandOver, ControlIsFreedOnlyWhenTheLastConnectionOfTheAddressCloses) {
     EXPECT_EQ(ui.controllerText, "");
 }
 
-TEST_F(HandOver, TimerCommandClicksTheButtonWithoutRoleCheck) {
+TEST_F(HandOver, TimerCommandGoesToTheTimerWithoutRoleCheck) {
     auto a = loggedIn("127.0.0.2");
     auto b = loggedIn("127.0.0.3");
     takeControl(*a);
@@ -154,29 +173,15 @@ TEST_F(HandOver, TimerCommandClicksTheButtonWithoutRoleCheck) {
 }
 
 TEST_F(HandOver, ApplicantThatLeavesDuringTheQuestionIsNotGranted) {
-    // The question box is modal: events run while it is open.
-    struct LeavingDialogs : platform::FakeDialogs {
-        std::function<void()> whileOpen;
-        bool ask(const QString &text, const QString &caption) override {
-            if (whileOpen) whileOpen();
-            return FakeDialogs::ask(text, caption);
-        }
-    };
-    auto dialogs = std::make_shared<LeavingDialogs>();
-    platform::Services s = fakes.services();
-    s.dialogs = dialogs;
-    service.reset();
-    service = std::make_unique<host::HostService>(*listeners, s, ui);
     ui.autoResp = false;
     auto a = loggedIn("127.0.0.2");
-    dialogs->whileOpen = [&] {
-        a->socket.abort();
-        // The host sees the close now; it logs it once the question is answered.
-        spinUntil([&] { return listeners->controlConnections().isEmpty(); });
-    };
     a->send("c_ask\r\n");
-    ASSERT_TRUE(spinUntil([&] { return !dialogs->questions.isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return fakes.dialogs->openQuestions() == 1; }));
+    a->socket.abort();
+    // Its box goes with it: nobody is left to answer.
+    ASSERT_TRUE(spinUntil([&] { return fakes.dialogs->openQuestions() == 0; }));
     EXPECT_TRUE(ui.hasLog("127.0.0.2 断开连接。"));
+    EXPECT_FALSE(fakes.dialogs->answer(true));
     EXPECT_EQ(service->controllerAddress(), "");
     EXPECT_EQ(service->applicantAddress(), "");
     EXPECT_FALSE(ui.hasLog("同意给予"));

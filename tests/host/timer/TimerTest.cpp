@@ -32,8 +32,21 @@ TEST(Timer, AStartIsCheckedWholeAndARefusedOneLeavesNothingRunning) {
         EXPECT_FALSE(f.form1()->timer().TimerRunning || f.ticking() || f.clock()->isVisible());
         EXPECT_EQ(f.form1()->SpeedButtontimer->text(), "手动计时");
         EXPECT_EQ(f.clock()->SpeedButtonTimer->text(), "开始");
+        // A controller's start is refused in the log, with no box to take the show's keyboard.
+        f.form1()->startOrStopTimerFor("127.0.0.5");
+        EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
+        EXPECT_TRUE(f.form1()->memo1->toPlainText().endsWith("127.0.0.5 远程启动计时失败：" +
+                                                             QString::fromUtf8(b.message) + "。9:05:07"));
+        EXPECT_FALSE(f.form1()->timer().TimerRunning || f.clock()->isVisible());
         b.edit->setText(good);
     }
+    // So is a slide show's.
+    s->EditS->clear();
+    f.fakes.windows->add(kShow);
+    f.form1()->timer().TimerPPTcountTimer();
+    EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
+    EXPECT_TRUE(f.form1()->memo1->toPlainText().endsWith("放映时启动计时失败：计时中秒的合法值为0-59。9:05:07"));
+    s->EditS->setText("0");
     f.click();
     EXPECT_TRUE(f.form1()->timer().TimerRunning);
     EXPECT_EQ(f.clock()->SpeedButtonTimer->text(), "停止");
@@ -186,6 +199,27 @@ TEST(Timer, BlackAndFadeCoverTheClockScreenAndPlayTheTimeUpMusic) {
     EXPECT_TRUE(c->Label1->isVisible());
     EXPECT_FALSE(f.form1()->timer().TimerSlowBlack->isActive());
     EXPECT_EQ(f.media->log.size(), 2);
+}
+
+// Options are read when they are needed: a change in the settings window
+// during a run counts from the next tick or the time-up, without saving.
+TEST(Timer, OptionsChangedDuringARunCountFromTheirMoment) {
+    QTemporaryDir dir;
+    const QString song = dir.filePath("end.wav");
+    ASSERT_TRUE(kvtest::writeFile(song, "RIFF"));
+    TimerFixture f("minute=0\nsecond=2\n");
+    f.click();
+    EXPECT_EQ(f.run(1000), QStringList({"00:00:02", "00:00:01"}));
+    auto *s = f.formSet();
+    s->RadioButtonCountUp->setChecked(true);
+    s->ComboBox1->setCurrentText("黑屏");
+    s->ComboBox2->setCurrentText("播放音乐");
+    s->EditMp3->setText(song);
+    EXPECT_EQ(f.run(2100), QStringList({"00:00:01", "00:00:02"}));
+    EXPECT_FALSE(f.form1()->timer().TimerRunning);
+    EXPECT_EQ(f.clock()->geometry(), host::clockScreen());
+    EXPECT_FALSE(f.clock()->Label1->isVisible());
+    EXPECT_EQ(f.media->log, QStringList({"MediaPlayerEnd open " + song, "MediaPlayerEnd play"}));
 }
 
 TEST(Timer, CloseSlidesPressesEscAndAltF4OnlyIntoThePresentationInFront) {
