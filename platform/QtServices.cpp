@@ -96,7 +96,13 @@ Dialogs::Withdraw QtDialogs::ask(const QString &text, const QString &caption,
         QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
             answered(box->clickedButton() == box->button(QMessageBox::Yes));
         });
+    box->setObjectName(QStringLiteral("question"));
+    // Open questions step aside from each other, so that each can be seen.
+    int open = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != box && w->objectName() == box->objectName() && w->isVisible()) ++open;
     box->show();
+    if (open > 0) box->move(box->pos() + QPoint(30, 30) * (open % 8));
     return [guard = QPointer<QMessageBox>(box), reply] {
         if (!guard) return;
         QObject::disconnect(reply);
