@@ -8,24 +8,26 @@ LogBox::LogBox(QWidget *parent) : QPlainTextEdit(parent) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushMs);
     connect(&flushTimer_, &QTimer::timeout, this, &LogBox::flush);
+    connect(document(), &QTextDocument::contentsChanged, this,
+            [this] { shown_ = document()->isEmpty() ? 0 : document()->blockCount(); });
 }
 
 void LogBox::appendLine(const QString &line) {
     // An empty line appended to an empty box leaves it empty.
-    if (line.isEmpty() && waiting_.isEmpty() && document()->isEmpty()) return;
+    if (line.isEmpty() && waiting_.isEmpty() && shown_ == 0) return;
     waiting_.append(line);
     if (!flushTimer_.isActive()) flushTimer_.start();
 }
 
 int LogBox::lineCount() const {
-    return int(waiting_.size()) + (document()->isEmpty() ? 0 : document()->blockCount());
+    return shown_ + int(waiting_.size());
 }
 
 void LogBox::clearLines() {
     waiting_.clear();
     flushTimer_.stop();
     // Most emptyings under a flood find only waiting lines: the box is not touched.
-    if (!document()->isEmpty()) clear();
+    if (shown_ > 0) clear();
 }
 
 void LogBox::flush() {

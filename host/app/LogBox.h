@@ -25,6 +25,7 @@ public:
 
 private:
     QStringList waiting_;
+    int shown_ = 0;  // lines in the box, kept: the document's own count walks its tree
     QTimer flushTimer_;
 };
 

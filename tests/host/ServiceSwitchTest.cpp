@@ -219,4 +219,6 @@ TEST(ServiceSwitch, LogBoxTakesAFloodInAFewUpdates) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.memo1->document()->blockCount() == box.size(); }, 2000));
     EXPECT_EQ(w.memo1->toPlainText(), box.join('\n'));
     EXPECT_LE(updates, 3);
+    w.clearLog();
+    EXPECT_EQ(w.logLineCount(), 0);
 }
