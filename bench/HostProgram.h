@@ -16,14 +16,15 @@ namespace bench {
 class HostProgram {
 public:
     // The control port once the program answers on it, or 0 and error() says why.
-    quint16 start(const QString &programDir, const QString &shared) {
+    // onDisplay: its windows on DISPLAY instead of offscreen.
+    quint16 start(const QString &programDir, const QString &shared, bool onDisplay = false) {
         QDir().mkpath(shared);
         const quint16 port = static_cast<quint16>(kvtest::freePortBlock());
         if (!port) return fail(QStringLiteral("no free port block"));
         const QString program = kvtest::prepareHostCopy(programDir, port, "PPTdir=" + kv::toGbkLossy(shared) + "\r\n");
         if (program.isEmpty()) return fail(QStringLiteral("slidehost and its show.ini could not be written to ") + programDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), programDir);
         env.insert(QStringLiteral("KV_LOCAL_IPV4"), QStringLiteral("127.0.0.1"));
         // Its own runtime folder: another slidehost of this user and display

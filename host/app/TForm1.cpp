@@ -169,7 +169,7 @@ void TForm1::buildUi() {
 
     auto *logBox = new QGroupBox(QStringLiteral("信息记录"), this);
     auto *logLay = new QVBoxLayout(logBox);
-    memo1 = new QPlainTextEdit(logBox);
+    memo1 = new LogBox(logBox);
     memo1->setObjectName("memo1");
     memo1->setReadOnly(true);
     logLay->addWidget(memo1);
@@ -240,13 +240,11 @@ void TForm1::FormCreate() {
 
 // ---- HostUi ----------------------------------------------------------------
 
-void TForm1::appendLog(const QString &line) { memo1->appendPlainText(line); }
+void TForm1::appendLog(const QString &line) { memo1->appendLine(line); }
 
-int TForm1::logLineCount() const {
-    return memo1->document()->isEmpty() ? 0 : memo1->document()->blockCount();
-}
+int TForm1::logLineCount() const { return memo1->lineCount(); }
 
-void TForm1::clearLog() { memo1->clear(); }
+void TForm1::clearLog() { memo1->clearLines(); }
 
 void TForm1::setStatus(const QString &text) { statusPanel_->setText(text); }
 

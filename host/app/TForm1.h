@@ -11,6 +11,7 @@
 
 #include "host/protocol/HostConfig.h"
 #include "host/app/HostPlatform.h"
+#include "host/app/LogBox.h"
 #include "host/protocol/HostUi.h"
 #include "host/protocol/ServiceListeners.h"
 #include "host/timer/PresentationTimer.h"
@@ -22,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTimer;
@@ -114,7 +114,7 @@ public:
     QLineEdit *EditDir, *EditMain;
     QListWidget *FileListBox1;
     QLabel *Image1;
-    QPlainTextEdit *memo1;
+    LogBox *memo1;
     QStringList Memo2{QStringLiteral("Memo2")};  // the version page's text lines, never shown
     QComboBox *ComboBoxLocalIP;
     QStatusBar *StatusBar1;

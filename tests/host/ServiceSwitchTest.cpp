@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "HostTestSupport.h"
+#include "host/protocol/HostLog.h"
 #include "host/protocol/HostService.h"
 #include "platform/QtServices.h"
 
@@ -249,4 +251,29 @@ TEST(ServiceSwitch, QuestionBoxesAtTheProjectorHoldNoController) {
     EXPECT_TRUE(readUntil(*peers[1], "s_agree\r\ns_agree").endsWith("s_agree\r\ns_agree"));
     EXPECT_TRUE(readUntil(*peers[2], "s_reject\r\n").endsWith("s_reject\r\n"));
     EXPECT_EQ(s.form1()->EditMain->text(), "127.0.0.61");
+}
+
+// A flood of log lines reaches the box in a few updates, shown without anyone
+// reading it, and the box ends as one append per line would leave it: the
+// same lines in order, emptied whenever a line found more than 1000.
+TEST(ServiceSwitch, LogBoxTakesAFloodInAFewUpdates) {
+    Switch s;
+    host::TForm1 &w = *s.form1();
+    w.clearLog();
+    int updates = 0;
+    QObject::connect(w.memo1->document(), &QTextDocument::contentsChange, [&] { ++updates; });
+    QStringList box;
+    for (int i = 0; i < 2500; ++i) {
+        const QString line = QStringLiteral("127.0.0.9 按键代码无效:x。 %1").arg(i);
+        host::clearLogWhenFull(w);
+        if (box.size() > host::kLogCap) box.clear();
+        w.appendLog(line);
+        box.append(line);
+    }
+    EXPECT_EQ(w.logLineCount(), box.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.memo1->document()->blockCount() == box.size(); }, 2000));
+    EXPECT_EQ(w.memo1->toPlainText(), box.join('\n'));
+    EXPECT_LE(updates, 3);
+    w.clearLog();
+    EXPECT_EQ(w.logLineCount(), 0);
 }
