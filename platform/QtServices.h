@@ -1,5 +1,7 @@
 #pragma once
+// The services built on Qt Gui and Widgets: screens, the shell, dialogs.
 #include "platform/Platform.h"
+#include "platform/SystemServices.h"
 
 #include <utility>
 
@@ -17,20 +19,6 @@ public:
     bool startProgram(const QString &path, const QStringList &args = {}) override;
 };
 
-class SystemClock : public Clock {
-public:
-    std::uint32_t tick() override;
-    void sleep(int ms) override;
-    void processMessages() override;
-    QString timeOfDay() override;
-    QString shortDate() override;
-};
-
-class InterfaceAddress : public LocalAddress {
-public:
-    QString localIPv4() override;
-};
-
 class QtDialogs : public Dialogs {
 public:
     // caption: the program's own, for boxes that name none (never the file name).
@@ -44,23 +32,6 @@ public:
 private:
     QString boxCaption(const QString &caption) const;
     QString caption_;
-};
-
-// No display: nothing to find, nothing to press.
-class NullWindowSystem : public WindowSystem {
-public:
-    std::vector<WindowId> topLevelWindows() override { return {}; }
-    QString title(WindowId) override { return {}; }
-    bool isVisible(WindowId) override { return false; }
-    WindowId foreground() override { return 0; }
-    void switchTo(WindowId) override {}
-    void minimize(WindowId) override {}
-};
-
-class NullKeyboard : public Keyboard {
-public:
-    void keyDown(int) override {}
-    void keyUp(int) override {}
 };
 
 }  // namespace platform

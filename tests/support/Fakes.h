@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Monotonic.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -146,6 +147,13 @@ private:
     };
     std::vector<std::shared_ptr<Question>> asked_;
     static QString take(QStringList &l) { return l.isEmpty() ? QString() : l.takeFirst(); }
+};
+
+class FakeMonotonicClock : public MonotonicClock {
+public:
+    std::int64_t nowMs() override { return now; }
+    // Past 2^32 ms, so a 32-bit slip shows.
+    std::int64_t now = 5'000'000'000;
 };
 
 // A full set of fakes sharing one log and one clock.

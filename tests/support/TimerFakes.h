@@ -1,6 +1,5 @@
 #pragma once
-// Recording fakes of the music players, the font and colour dialogs and the
-// monotonic clock.
+// Recording fakes of the music players and the font and colour dialogs.
 #include <QStringList>
 
 #include <deque>
@@ -10,15 +9,9 @@
 #include "platform/LookDialogs.h"
 #include "platform/Media.h"
 #include "platform/Monotonic.h"
+#include "tests/support/Fakes.h"
 
 namespace platform {
-
-class FakeMonotonicClock : public MonotonicClock {
-public:
-    std::int64_t nowMs() override { return now; }
-    // Past 2^32 ms, so a 32-bit slip shows.
-    std::int64_t now = 5'000'000'000;
-};
 
 class FakeMediaSystem;
 

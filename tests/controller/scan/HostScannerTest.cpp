@@ -12,7 +12,7 @@
 
 #include "controller/HostScanner.h"
 #include "tests/support/ManualTimers.h"
-#include "platform/QtServices.h"
+#include "platform/SystemServices.h"
 
 using pad::HostScanner;
 

@@ -9,7 +9,7 @@
 
 #include "controller/ControlClient.h"
 #include "tests/support/SocketLineChannel.h"
-#include "platform/QtServices.h"
+#include "platform/SystemServices.h"
 #include "controller/FileListClient.h"
 #include "tests/support/ManualTimers.h"
 #include "controller/UploadClient.h"

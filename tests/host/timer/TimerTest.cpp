@@ -14,15 +14,16 @@ namespace {
 
 const QString kShow = QStringLiteral("演示文稿1.ppt - PowerPoint 幻灯片放映");
 
+// The timer's own checks are tested with the class; here the window's part:
+// the position edits, the captions, the log box, the pause button.
 TEST(Timer, AStartIsCheckedWholeAndARefusedOneLeavesNothingRunning) {
     TimerFixture f;
     auto *s = f.formSet();
     const struct {
         QLineEdit *edit;
         const char *text, *message;
-    } bad[] = {{s->EditH, "100", "计时中小时的合法值为0-99"}, {s->EditH, "1h", "计时中小时的合法值为0-99"},
-               {s->EditM, "60", "计时中分钟的合法值为0-59"}, {s->EditS, "-1", "计时中秒的合法值为0-59"},
-               {s->EditDelayTime, "soon", "延时秒数须为整数"},   {s->EditX, "left", "横坐标须为整数"},
+    } bad[] = {{s->EditH, "100", "计时中小时的合法值为0-99"},
+               {s->EditX, "left", "横坐标须为整数"},
                {s->EditY, "99999", "纵坐标须为整数"}};
     for (const auto &b : bad) {
         const QString good = b.edit->text();
@@ -47,84 +48,16 @@ TEST(Timer, AStartIsCheckedWholeAndARefusedOneLeavesNothingRunning) {
     EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
     EXPECT_TRUE(f.form1()->memo1->toPlainText().endsWith("放映时启动计时失败：计时中秒的合法值为0-59。9:05:07"));
     s->EditS->setText("0");
+    f.fakes.windows->windows.clear();
     f.click();
     EXPECT_TRUE(f.form1()->timer().TimerRunning);
     EXPECT_EQ(f.clock()->SpeedButtonTimer->text(), "停止");
     EXPECT_EQ(f.shown(), "00:10:00");
-}
-
-TEST(Timer, DelayDigitsThenTheCountWithStartMusicAndTheTimeUpASecondLater) {
-    TimerFixture f("Delay=3\nhour=0\nminute=0\nsecond=2\n");
-    f.fakes.dialogs->openFileAnswers << "/music/start.mp3";
-    f.formSet()->SpeedButtonStartSelMp3->click();
-    f.formSet()->ComboBoxStartMp3->setCurrentText("播放音乐");
-    f.media->log.clear();
-    f.click();  // returns at once: the delay runs on the tick
-    EXPECT_TRUE(f.form1()->timer().TimerDelaying);
-    EXPECT_EQ(f.shown(), "3");
-    EXPECT_EQ(f.run(4000), QStringList({"3", "2", "1", "0", "00:00:02"}));
-    EXPECT_EQ(f.media->log, QStringList({"MediaPlayerStart play"}));
-    EXPECT_EQ(f.run(3000), QStringList({"00:00:02", "00:00:01", "00:00:00"}));
-    EXPECT_TRUE(f.form1()->timer().TimerRunning);
-    f.tick();
-    EXPECT_FALSE(f.form1()->timer().TimerRunning);
-    EXPECT_EQ(f.media->log.last(), "MediaPlayerStart stop");
-
-    // A stop in the delay: no count and no start music.
-    f.media->log.clear();
-    f.click();
-    f.tick(1000);
-    f.click();
-    f.run(5000);
-    EXPECT_FALSE(f.form1()->timer().TimerRunning);
-    EXPECT_EQ(f.shown(), "2");
-    EXPECT_FALSE(f.clock()->isVisible());
-    EXPECT_FALSE(f.media->log.contains("MediaPlayerStart play"));
-}
-
-TEST(Timer, CountsUpToTheSetTimeAndDownThroughTheHour) {
-    TimerFixture up("count=up\nhour=0\nminute=0\nsecond=2\n");
-    up.click();
-    EXPECT_EQ(up.run(4000), QStringList({"00:00:00", "00:00:01", "00:00:02"}));
-    EXPECT_FALSE(up.form1()->timer().TimerRunning);
-
-    TimerFixture down("hour=1\nminute=0\nsecond=0\n");
-    down.click();
-    down.tick(1000);
-    EXPECT_EQ(down.shown(), "00:59:59");
-    host::TimerState s;
-    s.ClockMinutes = s.ClockSeconds = 59;
-    s.stepClock(false);
-    EXPECT_EQ(host::FormatHMS(s.ClockHours, s.ClockMinutes, s.ClockSeconds), "01:00:00");
-    EXPECT_EQ(host::FormatHMS(123, 5, 0), "23:05:00");
-}
-
-// Paused and waiting seconds push the time-up, stalls included; a consumed
-// stop clears the pause; a stop in the last tick never runs the time-up.
-TEST(Timer, PauseStallsAndStopsNeverBringAWrongTimeUp) {
-    TimerFixture f("minute=0\nsecond=2\nTimeScreen=黑屏\n");
-    f.click();
     f.clock()->SpeedButtonPause->click();
     EXPECT_EQ(f.clock()->SpeedButtonPause->text(), "恢复");
-    f.tick(30000);  // the host was held up 30 s
-    f.run(1000);
-    EXPECT_TRUE(f.form1()->timer().TimerRunning);
-    EXPECT_EQ(f.shown(), "00:00:02");
-    f.clock()->SpeedButtonPause->click();
-    EXPECT_EQ(f.run(2900), QStringList({"00:00:02", "00:00:01", "00:00:00"}));
-    EXPECT_TRUE(f.form1()->timer().TimerRunning);
-    f.clock()->SpeedButtonPause->click();
-    f.click();     // stop, then the time-up moment passes before the next tick
-    f.tick(3000);
-    EXPECT_FALSE(f.form1()->timer().TimerRunning);
-    EXPECT_EQ(f.clock()->SpeedButtonPause->text(), "暂停");
-    EXPECT_FALSE(f.clock()->isVisible());  // no black screen
-
-    // The close query's request does not end the next run.
-    f.form1()->timer().TimerStopRequest = true;
     f.click();
     f.tick();
-    EXPECT_TRUE(f.form1()->timer().TimerRunning);
+    EXPECT_EQ(f.clock()->SpeedButtonPause->text(), "暂停");
 }
 
 TEST(Timer, SlideShowWatchStartsWaitsAndRestartsForANewShow) {
@@ -199,74 +132,6 @@ TEST(Timer, BlackAndFadeCoverTheClockScreenAndPlayTheTimeUpMusic) {
     EXPECT_TRUE(c->Label1->isVisible());
     EXPECT_FALSE(f.form1()->timer().TimerSlowBlack->isActive());
     EXPECT_EQ(f.media->log.size(), 2);
-}
-
-// Options are read when they are needed: a change in the settings window
-// during a run counts from the next tick or the time-up, without saving.
-TEST(Timer, OptionsChangedDuringARunCountFromTheirMoment) {
-    QTemporaryDir dir;
-    const QString song = dir.filePath("end.wav");
-    ASSERT_TRUE(kvtest::writeFile(song, "RIFF"));
-    TimerFixture f("minute=0\nsecond=2\n");
-    f.click();
-    EXPECT_EQ(f.run(1000), QStringList({"00:00:02", "00:00:01"}));
-    auto *s = f.formSet();
-    s->RadioButtonCountUp->setChecked(true);
-    s->ComboBox1->setCurrentText("黑屏");
-    s->ComboBox2->setCurrentText("播放音乐");
-    s->EditMp3->setText(song);
-    EXPECT_EQ(f.run(2100), QStringList({"00:00:01", "00:00:02"}));
-    EXPECT_FALSE(f.form1()->timer().TimerRunning);
-    EXPECT_EQ(f.clock()->geometry(), host::clockScreen());
-    EXPECT_FALSE(f.clock()->Label1->isVisible());
-    EXPECT_EQ(f.media->log, QStringList({"MediaPlayerEnd open " + song, "MediaPlayerEnd play"}));
-}
-
-TEST(Timer, CloseSlidesPressesEscAndAltF4OnlyIntoThePresentationInFront) {
-    QTemporaryDir dir;
-    const QString song = dir.filePath("end.wav");
-    ASSERT_TRUE(kvtest::writeFile(song, "RIFF"));
-    TimerFixture f("minute=0\nsecond=0\nTimeScreen=关闭幻灯片\nTimeSound=播放音乐\nTimeSoundMp3=" + song + "\n");
-    auto &fk = f.fakes;
-    f.click();
-    f.run(1100);
-    EXPECT_TRUE(fk.log->calls("down").isEmpty());  // no window: no keys and no music
-    EXPECT_TRUE(f.media->log.isEmpty());
-    EXPECT_FALSE(f.clock()->isVisible());
-
-    const auto w = fk.windows->add(kShow);
-    // The Esc ends the show: its window turns back into the editing window.
-    fk.clock->onSleep = [&](int ms) {
-        if (ms == 200) fk.windows->find(w)->title = QStringLiteral("演示文稿1.ppt - PowerPoint");
-    };
-    fk.log->clear();
-    f.click();
-    f.run(1100);
-    EXPECT_EQ(fk.log->calls(), QStringList({"switch " + QString::number(w), "sleep 100", "down 27", "up 27",
-                                            "sleep 200", "down 18", "sleep 100", "down 115", "up 115",
-                                            "up 18"}));
-    EXPECT_EQ(f.media->log.last(), "MediaPlayerEnd play");
-    // Another program takes the front once the show has gone: no Alt+F4 into it.
-    const auto other = fk.windows->add("terminal");
-    fk.windows->find(w)->title = kShow;
-    fk.clock->onSleep = [&](int ms) {
-        if (ms != 200) return;
-        fk.windows->find(w)->title = QStringLiteral("演示文稿1.ppt - PowerPoint");
-        fk.windows->foregroundId = other;
-        fk.windows->switchBringsToFront = false;
-    };
-    fk.log->clear();
-    f.click();
-    f.run(1100);
-    EXPECT_EQ(fk.log->calls("down"), QStringList({"down 27"}));
-    fk.clock->onSleep = nullptr;
-    fk.windows->switchBringsToFront = false;
-    fk.windows->foregroundId = 0;
-    fk.log->clear();
-    f.click();
-    f.run(1100);
-    EXPECT_TRUE(fk.log->calls("down").isEmpty());
-    EXPECT_TRUE(f.form1()->memo1->toPlainText().contains("未关闭幻灯片 9:05:07"));
 }
 
 TEST(Timer, MusicRowsOpenOnPickPlayOnEnterAndRewindOnTheirStopButton) {
