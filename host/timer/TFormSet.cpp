@@ -657,21 +657,21 @@ void TFormSet::SpeedButtonFontClick() {
     if (!choice) return;
     // Docked to the right or bottom edge of its screen, the small clock stays there.
     const QRect screen = clockScreen();
-    QPoint at = c->pos() - screen.topLeft();
+    QPoint at = c->placeOnScreen();
     if (auto x = position(EditX)) at.setX(*x);
     if (auto y = position(EditY)) at.setY(*y);
-    const bool right = at.x() + c->Label1->width() + 5 >= screen.width();
-    const bool bottom = at.y() + c->Label1->height() + 5 >= screen.height();
+    const bool right = at.x() + c->clockTextSize().width() + 5 >= screen.width();
+    const bool bottom = at.y() + c->clockTextSize().height() + 5 >= screen.height();
 
     c->setClockLook(choice->font, choice->color, c->labelBackColor());
-    const FontLook look = fromQFont(c->Label1->font());
+    const FontLook look = fromQFont(c->clockFont());
     ClockFontColor = colorToText(fromQColor(choice->color));
     ClockFontSize = QString::number(look.size);
     ClockFontHeight = QString::number(look.height);
     ClockFontName = look.name;
     ClockFontStyle = look.style;
 
-    const QSize size = c->Label1->size();
+    const QSize size = c->clockTextSize();
     if (right || at.x() + size.width() > screen.width() - 5)
         EditX->setText(QString::number(screen.width() - size.width() - 5));
     if (bottom || at.y() + size.height() > screen.height() - 5)
@@ -721,11 +721,11 @@ void TFormSet::placeAtCorner(bool right, bool bottom) {
     // Relative to the clock's screen, with the clock text's own size whatever
     // the window's layout is now.
     const QRect screen = clockScreen();
-    const int x = right ? screen.width() - c->Label1->width() - 5 : 5;
-    const int y = bottom ? screen.height() - c->Label1->height() - 5 : 5;
+    const int x = right ? screen.width() - c->clockTextSize().width() - 5 : 5;
+    const int y = bottom ? screen.height() - c->clockTextSize().height() - 5 : 5;
     EditX->setText(QString::number(x));
     EditY->setText(QString::number(y));
-    c->move(screen.topLeft() + QPoint(x, y));
+    c->placeOnScreen(QPoint(x, y));
 }
 
 // ---- music and start option -----------------------------------------------------

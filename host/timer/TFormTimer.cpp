@@ -140,6 +140,14 @@ void TFormTimer::setClockLook(const QFont &font, const QColor &fontColor, const 
     contentChanged();
 }
 
+QSize TFormTimer::clockTextSize() const { return Label1->size(); }
+
+QFont TFormTimer::clockFont() const { return Label1->font(); }
+
+QPoint TFormTimer::placeOnScreen() const { return pos() - clockScreen().topLeft(); }
+
+void TFormTimer::placeOnScreen(const QPoint &at) { move(clockScreen().topLeft() + at); }
+
 QColor TFormTimer::labelFontColor() const { return Label1->palette().color(QPalette::WindowText); }
 
 void TFormTimer::setLabelCentred(bool centred) {

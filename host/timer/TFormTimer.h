@@ -25,9 +25,13 @@ public:
     static constexpr int kButtonWidth = 90;
     static inline const QColor kTransparentColorValue{192, 192, 192};  // silver
 
-    QLabel *Label1 = nullptr;
-    QPushButton *SpeedButtonTimer = nullptr, *SpeedButtonPause = nullptr, *SpeedButtonStopMp3 = nullptr,
-                *SpeedButtonClose = nullptr;
+    // The clock text's size and font, whatever the window's layout is now:
+    // the settings window places and docks the small clock by them.
+    QSize clockTextSize() const;
+    QFont clockFont() const;
+    // Where the small clock stands, relative to the clock's screen.
+    QPoint placeOnScreen() const;
+    void placeOnScreen(const QPoint &at);
 
     // Drag by the label: the window follows the cursor (dragged tells where,
     // relative to the clock's screen).
@@ -82,6 +86,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    QLabel *Label1 = nullptr;
+    QPushButton *SpeedButtonTimer = nullptr, *SpeedButtonPause = nullptr, *SpeedButtonStopMp3 = nullptr,
+                *SpeedButtonClose = nullptr;
     // The buttons' text and background follow the label and the window.
     void colorButtons();
     PresentationTimer *timer_;

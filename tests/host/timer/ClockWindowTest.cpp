@@ -30,8 +30,8 @@ TEST(ClockWindow, PartAndFullScreenLayoutsStandOnTheClocksScreen) {
     if (QGuiApplication::screens().size() > 1) { EXPECT_EQ(screen, QGuiApplication::screens().at(1)->geometry()); }
     s->SpeedButtonTimer->click();
     EXPECT_EQ(s->SpeedButtonTimer->text(), "关闭");
-    EXPECT_EQ(c->geometry(), QRect(screen.topLeft() + QPoint(5, 7), c->Label1->size()));
-    EXPECT_FALSE(c->SpeedButtonClose->isVisible());
+    EXPECT_EQ(c->geometry(), QRect(screen.topLeft() + QPoint(5, 7), f.clockLabel()->size()));
+    EXPECT_FALSE(f.clockButton("SpeedButtonClose")->isVisible());
 
     // Full screen after a black time-up: the digits are back, in the middle.
     c->coverScreen(false);
@@ -40,12 +40,13 @@ TEST(ClockWindow, PartAndFullScreenLayoutsStandOnTheClocksScreen) {
     s->SpeedButtonTimer->click();
     s->SpeedButtonTimer->click();
     EXPECT_EQ(c->geometry(), screen);
-    EXPECT_TRUE(c->Label1->isVisible());
+    EXPECT_TRUE(f.clockLabel()->isVisible());
     c->setClockText("3");  // a delay digit, then the time: each in the middle
-    EXPECT_LE((c->Label1->geometry().center() - c->rect().center()).manhattanLength(), 2);
+    EXPECT_LE((f.clockLabel()->geometry().center() - c->rect().center()).manhattanLength(), 2);
     EXPECT_FALSE(c->layers().alphaBlend());
     int left = screen.width() - 380;
-    for (auto *b : {c->SpeedButtonTimer, c->SpeedButtonPause, c->SpeedButtonStopMp3, c->SpeedButtonClose}) {
+    for (const char *name : {"SpeedButtonTimer", "SpeedButtonPause", "SpeedButtonStopMp3", "SpeedButtonClose"}) {
+        QPushButton *b = f.clockButton(name);
         EXPECT_EQ(b->pos(), QPoint(left, 20));
         EXPECT_TRUE(b->isVisible());
         EXPECT_EQ(b->grab().toImage().pixelColor(1, 1), c->color());
@@ -54,7 +55,7 @@ TEST(ClockWindow, PartAndFullScreenLayoutsStandOnTheClocksScreen) {
     }
     s->ClockFontColor = "clBlack";  // on black: the buttons take a colour of their own
     s->ApplyTimerDisplay();
-    EXPECT_GE(drawnContrast(c->SpeedButtonClose), 4.5);
+    EXPECT_GE(drawnContrast(f.clockButton("SpeedButtonClose")), 4.5);
     s->RadioButtonNoDisp->setChecked(true);
     EXPECT_FALSE(c->isVisible());
     EXPECT_FALSE(s->ComboBox1->isHidden());
@@ -69,7 +70,8 @@ TEST(ClockWindow, CornersAndTheDragKeepPositionsRelativeToTheClocksScreen) {
     s->RadioButtonGlobal->setChecked(true);
     s->ApplyTimerDisplay();  // a full-screen window must not spoil the corner
     s->RadioButtonRB->setChecked(true);
-    const QPoint corner(screen.width() - c->Label1->width() - 5, screen.height() - c->Label1->height() - 5);
+    const QSize text = f.clockLabel()->size();
+    const QPoint corner(screen.width() - text.width() - 5, screen.height() - text.height() - 5);
     EXPECT_EQ(QPoint(s->EditX->text().toInt(), s->EditY->text().toInt()), corner);
     EXPECT_EQ(c->pos(), screen.topLeft() + corner);
     c->move(screen.topLeft());
@@ -100,20 +102,20 @@ TEST(ClockWindow, FontDialogKeepsADockedClockDockedWithExactlyTheChosenStyles) {
     EXPECT_EQ(f.looks->fontAsked[0].font.pixelSize(), 20);
     EXPECT_EQ(s->ClockFontStyle, "1000");
 
-    QFont big(c->Label1->font());
+    QFont big(f.clockLabel()->font());
     big.setPixelSize(60);
     big.setBold(false);
     f.looks->fontAnswers.push_back(platform::LookDialogs::FontChoice{big, Qt::red});
     s->SpeedButtonFont->click();
     EXPECT_EQ(s->ClockFontStyle + " " + s->ClockFontHeight + " " + s->ClockFontColor, "0000 -60 clRed");
-    EXPECT_EQ(s->EditX->text().toInt(), screen.width() - c->Label1->width() - 5);
+    EXPECT_EQ(s->EditX->text().toInt(), screen.width() - f.clockLabel()->width() - 5);
     EXPECT_EQ(c->geometry().right(), screen.right() - 5);
     // Saved and loaded again, a non-bold choice stays non-bold.
     s->SpeedButtonSaveClick();
     s->TimerStartTimer();
     s->ApplyTimerDisplay();
-    EXPECT_FALSE(c->Label1->font().bold());
-    EXPECT_EQ(c->Label1->font().pixelSize(), 60);
+    EXPECT_FALSE(f.clockLabel()->font().bold());
+    EXPECT_EQ(f.clockLabel()->font().pixelSize(), 60);
 }
 
 TEST(ClockWindow, NoBackgroundLeavesOnlyTheDigitsUntilAColourIsChosen) {

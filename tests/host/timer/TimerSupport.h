@@ -14,6 +14,7 @@
 #include "../HostTestSupport.h"
 #include "host/timer/TFormTimer.h"
 #include "tests/support/TimerFakes.h"
+#include "tests/support/Controls.h"
 
 // Readable failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -34,7 +35,10 @@ struct TimerFixture : hosttest::HostFixture {
         formSet()->TimerStartTimer();
     }
     host::TFormTimer *clock() const { return app->FormTimer(); }
-    QString shown() const { return clock()->Label1->text(); }
+    // The clock's own controls.
+    QLabel *clockLabel() const { return kvtest::control<QLabel>(clock(), "Label1"); }
+    QPushButton *clockButton(const char *name) const { return kvtest::control<QPushButton>(clock(), name); }
+    QString shown() const { return clockLabel()->text(); }
     void click() const { form1()->SpeedButtontimer->click(); }
     // ms of time pass, then one tick.
     void tick(std::int64_t ms = 50) {

@@ -28,11 +28,11 @@ TEST(Timer, AStartIsCheckedWholeAndARefusedOneLeavesNothingRunning) {
     for (const auto &b : bad) {
         const QString good = b.edit->text();
         b.edit->setText(QString::fromUtf8(b.text));
-        f.clock()->SpeedButtonTimer->click();
+        f.clockButton("SpeedButtonTimer")->click();
         EXPECT_EQ(f.fakes.dialogs->messages.takeLast(), QString::fromUtf8(b.message));
         EXPECT_FALSE(f.form1()->timer().TimerRunning || f.ticking() || f.clock()->isVisible());
         EXPECT_EQ(f.form1()->SpeedButtontimer->text(), "手动计时");
-        EXPECT_EQ(f.clock()->SpeedButtonTimer->text(), "开始");
+        EXPECT_EQ(f.clockButton("SpeedButtonTimer")->text(), "开始");
         // A controller's start is refused in the log, with no box to take the show's keyboard.
         f.form1()->startOrStopTimerFor("127.0.0.5");
         EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
@@ -51,13 +51,13 @@ TEST(Timer, AStartIsCheckedWholeAndARefusedOneLeavesNothingRunning) {
     f.fakes.windows->windows.clear();
     f.click();
     EXPECT_TRUE(f.form1()->timer().TimerRunning);
-    EXPECT_EQ(f.clock()->SpeedButtonTimer->text(), "停止");
+    EXPECT_EQ(f.clockButton("SpeedButtonTimer")->text(), "停止");
     EXPECT_EQ(f.shown(), "00:10:00");
-    f.clock()->SpeedButtonPause->click();
-    EXPECT_EQ(f.clock()->SpeedButtonPause->text(), "恢复");
+    f.clockButton("SpeedButtonPause")->click();
+    EXPECT_EQ(f.clockButton("SpeedButtonPause")->text(), "恢复");
     f.click();
     f.tick();
-    EXPECT_EQ(f.clock()->SpeedButtonPause->text(), "暂停");
+    EXPECT_EQ(f.clockButton("SpeedButtonPause")->text(), "暂停");
 }
 
 TEST(Timer, SlideShowWatchStartsWaitsAndRestartsForANewShow) {
@@ -106,8 +106,8 @@ TEST(Timer, BlackAndFadeCoverTheClockScreenAndPlayTheTimeUpMusic) {
     EXPECT_FALSE(f.form1()->timer().TimerRunning);
     auto *c = f.clock();
     EXPECT_EQ(c->geometry(), host::clockScreen());
-    EXPECT_FALSE(c->Label1->isVisible());
-    EXPECT_EQ(c->SpeedButtonStopMp3->x(), host::clockScreen().width() - 200);
+    EXPECT_FALSE(f.clockLabel()->isVisible());
+    EXPECT_EQ(f.clockButton("SpeedButtonStopMp3")->x(), host::clockScreen().width() - 200);
     EXPECT_EQ(f.media->log, QStringList({"MediaPlayerEnd open " + song, "MediaPlayerEnd play"}));
     std::vector<int> alphas;
     while (f.form1()->timer().TimerSlowBlack->isActive()) {
@@ -119,7 +119,7 @@ TEST(Timer, BlackAndFadeCoverTheClockScreenAndPlayTheTimeUpMusic) {
     EXPECT_EQ(alphas[255], 255);
     EXPECT_TRUE(c->layers().alphaBlend());
     // The stop-music buttons stop what plays; the clock's close hides it.
-    c->SpeedButtonStopMp3->click();
+    f.clockButton("SpeedButtonStopMp3")->click();
     EXPECT_EQ(f.media->log.last(), "MediaPlayerEnd stop");
     c->SpeedButtonCloseClick();
     EXPECT_FALSE(c->isVisible());
@@ -129,7 +129,7 @@ TEST(Timer, BlackAndFadeCoverTheClockScreenAndPlayTheTimeUpMusic) {
     f.media->log.clear();
     f.click();
     f.run(1100);
-    EXPECT_TRUE(c->Label1->isVisible());
+    EXPECT_TRUE(f.clockLabel()->isVisible());
     EXPECT_FALSE(f.form1()->timer().TimerSlowBlack->isActive());
     EXPECT_EQ(f.media->log.size(), 2);
 }
