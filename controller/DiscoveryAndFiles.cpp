@@ -39,19 +39,19 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
     list_ = std::make_unique<FileListClient>(&channel_);
     upload_ = std::make_unique<UploadClient>(&channel_, qtOneShotFactory());
 
-    HostScanner::Hooks hooks;
-    hooks.localAddress = [form1] { return form1->state().localAddress; };
-    hooks.prefixList = [fs] { return fs->scanLines(); };
+    HostScanner::Env env;
+    env.localAddress = [form1] { return form1->state().localAddress; };
+    env.prefixList = [fs] { return fs->scanLines(); };
     // As a line of the list: a final line end in the memo must not leave a blank line before it.
-    hooks.appendPrefix = [fs](const QString &p) { fs->setScanLines(fs->scanLines() << p); };
-    hooks.controlPortText = [fs] { return fs->EditControlPort->text(); };
-    hooks.autoConnectEnabled = [fs] { return fs->CheckBoxAutoConnect->isChecked(); };
+    env.appendPrefix = [fs](const QString &p) { fs->setScanLines(fs->scanLines() << p); };
+    env.controlPortText = [fs] { return fs->EditControlPort->text(); };
+    env.autoConnectEnabled = [fs] { return fs->CheckBoxAutoConnect->isChecked(); };
     // A session that is up, being set up, or dropped but not yet reset.
-    hooks.isConnected = [form1, client] {
+    env.isConnected = [form1, client] {
         return client->isConnected() || client->isConnecting() ||
                kv::trimmed(form1->SButtonConnect->text()) == QStringLiteral("断开");
     };
-    scanner_ = std::make_unique<HostScanner>(transport_.get(), hooks, qtOneShotFactory());
+    scanner_ = std::make_unique<HostScanner>(transport_.get(), env, qtOneShotFactory());
 
     // Scan: both buttons and the start-up auto scan come through onScan.
     form1->onScan = [this] { scanner_->click(); };

@@ -62,11 +62,11 @@ void UdpScanTransport::readPending() {
         Qt::QueuedConnection);
 }
 
-HostScanner::HostScanner(ScanTransport *transport, Hooks hooks, OneShotFactory timers,
+HostScanner::HostScanner(ScanTransport *transport, Env env, OneShotFactory timers,
                          QObject *parent)
     : QObject(parent),
       transport_(transport),
-      hooks_(std::move(hooks)),
+      env_(std::move(env)),
       pace_(timers()),
       connectTimer_(timers()) {
     if (transport_)
@@ -101,7 +101,7 @@ void HostScanner::click() {
 
 bool HostScanner::start() {
     if (running_) return false;
-    localAddress_ = hooks_.localAddress ? kv::trimmed(hooks_.localAddress()) : QString();
+    localAddress_ = env_.localAddress ? kv::trimmed(env_.localAddress()) : QString();
     if (const QString plain = kv::normalizedIPv4(localAddress_); !plain.isEmpty()) localAddress_ = plain;
     if (localAddress_.isEmpty()) {
         emit statusText(QStringLiteral("未检测到本机IP"));
@@ -110,19 +110,19 @@ bool HostScanner::start() {
     emit statusText(QStringLiteral("扫描投影服务器..."));
     emit showFileWindow();
 
-    prefixes_ = hooks_.prefixList ? hooks_.prefixList() : QStringList();
+    prefixes_ = env_.prefixList ? env_.prefixList() : QStringList();
     QString own = localPrefix(localAddress_);
     const bool listed = std::any_of(prefixes_.cbegin(), prefixes_.cend(), [&own](const QString &p) {
         return p == own || kv::normalizedPrefix(p) == own;
     });
     if (!listed) {
         prefixes_.append(own);
-        if (hooks_.appendPrefix) hooks_.appendPrefix(own);
+        if (env_.appendPrefix) env_.appendPrefix(own);
     }
     armed_ = true;
 
     // The port is taken once for the whole scan.
-    auto port = kv::parseDecimal(hooks_.controlPortText ? hooks_.controlPortText() : QString(),
+    auto port = kv::parseDecimal(env_.controlPortText ? env_.controlPortText() : QString(),
                                  kMaxControlPort);
     if (!port || *port < 1 || !transport_ ||
         !transport_->bind(quint16(*port + wire::answerPortOffset))) {
@@ -217,9 +217,9 @@ void HostScanner::handleDatagram(const QByteArray &datagram) {
     if (host.isEmpty()) return;
     if (!addHost(host)) return;
 
-    if (!armed_ || !hooks_.autoConnectEnabled || !hooks_.autoConnectEnabled()) return;
+    if (!armed_ || !env_.autoConnectEnabled || !env_.autoConnectEnabled()) return;
     // A live session is never cut by a discovery reply.
-    if (hooks_.isConnected && hooks_.isConnected()) return;
+    if (env_.isConnected && env_.isConnected()) return;
     emit statusText(QStringLiteral("扫描后自动连接"));
     emit autoConnectAddress(host);
     armed_ = false;
@@ -230,7 +230,7 @@ void HostScanner::handleDatagram(const QByteArray &datagram) {
 void HostScanner::fireAutoConnect() {
     QString host = pendingConnect_;
     pendingConnect_.clear();
-    if (hooks_.isConnected && hooks_.isConnected()) return;
+    if (env_.isConnected && env_.isConnected()) return;
     emit autoConnectRequested(host);
 }
 

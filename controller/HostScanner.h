@@ -56,7 +56,7 @@ class HostScanner : public QObject {
     Q_OBJECT
 public:
     // What the scan reads from the windows around it.
-    struct Hooks {
+    struct Env {
         std::function<QString()> localAddress;       // trimmed local IPv4; "" when none
         std::function<QStringList()> prefixList;     // the scan list lines, as they stand
         std::function<void(const QString &)> appendPrefix;  // the scan list gains the local prefix
@@ -73,7 +73,7 @@ public:
     // Rows the host list holds at most: replies beyond them are not listed.
     static constexpr int kMaxHosts = 1024;
 
-    HostScanner(ScanTransport *transport, Hooks hooks, OneShotFactory timers,
+    HostScanner(ScanTransport *transport, Env env, OneShotFactory timers,
                 QObject *parent = nullptr);
     ~HostScanner() override;
 
@@ -126,7 +126,7 @@ private:
     void fireAutoConnect();
 
     ScanTransport *transport_;
-    Hooks hooks_;
+    Env env_;
     std::unique_ptr<OneShot> pace_;
     std::unique_ptr<OneShot> connectTimer_;
     QStringList prefixes_;

@@ -11,7 +11,7 @@
 
 namespace host {
 
-std::unique_ptr<HostApp> HostApp::create(platform::Services services, HostEnv env,
+std::unique_ptr<HostApp> HostApp::create(platform::Services services, Env env,
                                          const QString &lockDir) {
     auto lock = std::make_unique<SingleInstance>(lockDir);
     if (lock->tryLock() == SingleInstance::Result::HeldElsewhere) {
@@ -25,7 +25,7 @@ std::unique_ptr<HostApp> HostApp::create(platform::Services services, HostEnv en
     app->order_ << app->form1_->objectName();
     SingleInstance *instance = app->lock_.get();
     app->workDir_ = std::make_unique<TFormWorkDir>(
-        services, TFormWorkDir::HostLinks{env.programFile, env.desktop,
+        services, TFormWorkDir::Env{env.programFile, env.desktop,
                                           [instance] { if (instance) instance->unlock(); },
                                           [instance] { if (instance) instance->tryLock(); }, env.exitProgram});
     app->order_ << app->workDir_->objectName();
@@ -36,7 +36,7 @@ std::unique_ptr<HostApp> HostApp::create(platform::Services services, HostEnv en
     // The settings window copies the main window's start-up values at its creation.
     TForm1 *form1 = app->form1_.get();
     app->set_ = std::make_unique<TFormSet>(
-        TFormSet::MainLinks{form1->startupValues(), &form1->timer(), form1->env().timer,
+        TFormSet::Env{form1->startupValues(), &form1->timer(), form1->env().timer,
                             [form1](const QString &path) { form1->setSharedFolder(path); }},
         services, env.programDir);
     app->order_ << app->set_->objectName();

@@ -25,7 +25,7 @@ public:
 
     // nullptr after the message box when another host of this user and display
     // holds the lock; no window is created then. lockDir "" = the default place.
-    static std::unique_ptr<HostApp> create(platform::Services services, HostEnv env,
+    static std::unique_ptr<HostApp> create(platform::Services services, Env env,
                                            const QString &lockDir = QString());
     ~HostApp();
 

@@ -150,8 +150,8 @@ std::shared_ptr<PageLoader> makeNetworkPageLoader() { return std::make_shared<Ne
 std::shared_ptr<Tray> makeSystemTray() { return std::make_shared<SystemTray>(); }
 std::shared_ptr<ChoiceBox> makeMessageChoiceBox() { return std::make_shared<MessageChoiceBox>(); }
 
-HostEnv HostEnv::completed() const {
-    HostEnv e = *this;
+Env Env::completed() const {
+    Env e = *this;
     if (e.programDir.isEmpty()) e.programDir = QCoreApplication::applicationDirPath();
     if (e.programFile.isEmpty())
         e.programFile = QDir(e.programDir).filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());

@@ -63,7 +63,7 @@ std::shared_ptr<Tray> makeSystemTray();
 std::shared_ptr<ChoiceBox> makeMessageChoiceBox();
 
 // Everything a host start needs besides the platform services.
-struct HostEnv {
+struct Env {
     QString programDir;  // where show.ini lives; "" = the running program's folder
     // The running host program, which the placement copies; "" = programDir + this program's name.
     QString programFile;
@@ -78,7 +78,7 @@ struct HostEnv {
     std::function<void()> exitProgram;
 
     // Fills whatever is missing with the real implementations.
-    HostEnv completed() const;
+    Env completed() const;
 };
 
 }  // namespace host

@@ -62,7 +62,7 @@ QPushButton *button(const QString &name, const QString &text, const QString &hin
 }
 }  // namespace
 
-TForm1::TForm1(platform::Services services, HostEnv env, QWidget *parent)
+TForm1::TForm1(platform::Services services, Env env, QWidget *parent)
     : QWidget(parent), services_(std::move(services)), env_(env.completed()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korvelo 投影助理 启动"));

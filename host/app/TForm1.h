@@ -42,7 +42,7 @@ class TForm1 : public QWidget, public HostUi {
     Q_OBJECT
 public:
     // env.programDir is the folder of show.ini (default: the program's own folder).
-    TForm1(platform::Services services, HostEnv env = {}, QWidget *parent = nullptr);
+    TForm1(platform::Services services, Env env = {}, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The other windows, created after this one.
@@ -57,7 +57,7 @@ public:
     SecondScreen &secondScreen() { return *secondScreen_; }
     PresentationTimer &timer() { return *timer_; }
     const platform::Services &services() const { return services_; }
-    const HostEnv &env() const { return env_; }
+    const Env &env() const { return env_; }
     QString iniPath() const;
     // The values read from show.ini at the creation.
     const StartupValues &startupValues() const { return startup_; }
@@ -146,7 +146,7 @@ private:
     bool isOwnFile(const QString &path) const;
 
     platform::Services services_;
-    HostEnv env_;
+    Env env_;
     StartupValues startup_;
     ServiceListeners listeners_;
     std::unique_ptr<HostService> service_;  // after listeners_: goes first

@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     // Screen widths from the X server itself: right at once after the display
     // panel changed the monitors, before Qt has handled the news.
     if (auto screens = platform::makeXRandrScreens()) services.screens = screens;
-    auto host = host::HostApp::create(services, host::HostEnv{});
+    auto host = host::HostApp::create(services, host::Env{});
     if (!host) return 0;
     host->Form1()->show();
     return app.exec();

@@ -25,11 +25,11 @@ QPushButton *button(const char *name, const QString &text, QWidget *parent) {
 }
 }  // namespace
 
-TFormWorkDir::TFormWorkDir(platform::Services services, HostLinks host, QWidget *parent)
+TFormWorkDir::TFormWorkDir(platform::Services services, Env env, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       services_(std::move(services)),
-      host_(std::move(host)) {
+      env_(std::move(env)) {
     setObjectName(QStringLiteral("FormWorkDir"));
     setWindowTitle(QStringLiteral("程序安放"));
     setFixedSize(412, 274);
@@ -146,7 +146,7 @@ void TFormWorkDir::SpeedButtonOKClick() {
     setBusy(true);
     if (!placement_)
         placement_ = std::make_unique<Placement>(Placement::Env{
-            host_.programFile, host_.desktop.get(), services_.shell.get(), host_.unlock, host_.relock,
+            env_.programFile, env_.desktop.get(), services_.shell.get(), env_.unlock, env_.relock,
             [this](const QString &text) { setStatus(text); },
             [this](const QString &text) { services_.dialogs->message(text); }});
     placement_->place(EditWorkDir->text(), [this](const Placement::Result &r) { placed(r); });
@@ -155,7 +155,7 @@ void TFormWorkDir::SpeedButtonOKClick() {
 void TFormWorkDir::placed(Placement::Result result) {
     PlacementDir = placement_->placementDir();
     if (result.outcome == Placement::Outcome::HandedOver) {
-        host_.exitProgram();  // the buttons stay off while the host ends
+        env_.exitProgram();  // the buttons stay off while the host ends
         return;
     }
     setBusy(false);

@@ -25,14 +25,14 @@ class TFormWorkDir : public QWidget {
     Q_OBJECT
 public:
     // What the window needs of the running host.
-    struct HostLinks {
+    struct Env {
         QString programFile;
         std::shared_ptr<platform::Desktop> desktop;
         // This host's single-instance lock, given up for the new copy and taken back.
         std::function<void()> unlock, relock;
         std::function<void()> exitProgram;
     };
-    TFormWorkDir(platform::Services services, HostLinks host, QWidget *parent = nullptr);
+    TFormWorkDir(platform::Services services, Env env, QWidget *parent = nullptr);
     ~TFormWorkDir() override;
 
     QLabel *Label1, *Label2;
@@ -58,7 +58,7 @@ private:
     void placed(Placement::Result result);
 
     platform::Services services_;
-    HostLinks host_;
+    Env env_;
     std::unique_ptr<Placement> placement_;  // made at the first "同意"
     QFileSystemModel *folders_ = nullptr;
     QLabel *statusPanel_;

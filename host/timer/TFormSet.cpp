@@ -114,9 +114,9 @@ QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("fal
 
 }  // namespace
 
-TFormSet::TFormSet(MainLinks main, platform::Services services, QString programDir, QWidget *parent)
+TFormSet::TFormSet(Env env, platform::Services services, QString programDir, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      main_(std::move(main)),
+      env_(std::move(env)),
       services_(std::move(services)),
       programDir_(std::move(programDir)) {
     setObjectName(QStringLiteral("FormSet"));
@@ -261,7 +261,7 @@ void TFormSet::buildUi() {
     ComboBox2->addItems({QStringLiteral("无操作"), QStringLiteral("播放音乐")});
     EditMp3 = edit("EditMp3", "", gRun);
     SpeedButtonSel = button("SpeedButtonSel", "...", {}, gRun);
-    const TimerServices &timer = main_.timerServices;
+    const TimerServices &timer = env_.timerServices;
     MediaPlayerStart = new TMediaPlayer(timer.media->createPlayer(QStringLiteral("MediaPlayerStart")),
                                         services_.dialogs, gRun);
     MediaPlayerStart->setObjectName("MediaPlayerStart");
@@ -351,16 +351,16 @@ void TFormSet::FormCreate() {
     const QRect screen = services_.screens->primary();
     LabelX->setText(QStringLiteral("横坐标0-") + QString::number(screen.width() - 1));
     LabelY->setText(QStringLiteral("纵坐标0-") + QString::number(screen.height() - 1));
-    EditSUser->setText(main_.startup.serviceUser);
-    EditSPass->setText(main_.startup.servicePassword);
-    EditControlPort->setText(main_.startup.servicePortText);
-    CheckBoxAutoStart->setChecked(main_.startup.autoStartText == QLatin1String("true"));
-    CheckBoxAutoResp->setChecked(main_.startup.autoRespText == QLatin1String("true"));
-    CheckBoxNewType->setChecked(main_.startup.newTypeText == QLatin1String("true"));
-    CheckBoxAutoCheckNew->setChecked(main_.startup.autoCheckNewText == QLatin1String("true"));
+    EditSUser->setText(env_.startup.serviceUser);
+    EditSPass->setText(env_.startup.servicePassword);
+    EditControlPort->setText(env_.startup.servicePortText);
+    CheckBoxAutoStart->setChecked(env_.startup.autoStartText == QLatin1String("true"));
+    CheckBoxAutoResp->setChecked(env_.startup.autoRespText == QLatin1String("true"));
+    CheckBoxNewType->setChecked(env_.startup.newTypeText == QLatin1String("true"));
+    CheckBoxAutoCheckNew->setChecked(env_.startup.autoCheckNewText == QLatin1String("true"));
     // A stored folder that is gone must not cost the other settings: fall back
     // to the home folder and carry on.
-    if (!DirectoryListBox1->setFolder(main_.startup.sharedFolderPath))
+    if (!DirectoryListBox1->setFolder(env_.startup.sharedFolderPath))
         DirectoryListBox1->setFolder(QDir::homePath());
 }
 
@@ -374,10 +374,10 @@ void TFormSet::TimerStartTimer() {
     const QString start = ini.readString(kTimer, "start", "M");
     if (start == QLatin1String("ppt")) {
         RadioButtonStartOnPPT->setChecked(true);
-        main_.timer->watchShows(true);
+        env_.timer->watchShows(true);
     } else if (start == QLatin1String("M")) {
         RadioButtonStartOnM->setChecked(true);
-        main_.timer->watchShows(false);
+        env_.timer->watchShows(false);
     }
 
     const QString display = ini.readString(kTimer, "display", "part");
@@ -484,7 +484,7 @@ void TFormSet::DirectoryListBox1Change() {
     // The drive box shows the tree the folder lies in.
     const QString home = QDir::homePath(), folder = DirectoryListBox1->folder();
     DriveComboBox1->setCurrentIndex(folder == home || folder.startsWith(home + QLatin1Char('/')) ? 0 : 1);
-    main_.setSharedFolder(EditDir->text());
+    env_.setSharedFolder(EditDir->text());
 }
 
 void TFormSet::SpeedButtonNewClick() {
@@ -542,7 +542,7 @@ void TFormSet::connectTimerControls() {
     MediaPlayerEnd->onClick = [this](TMediaPlayer::Button b) { MediaPlayerEndClick(b); };
     MediaPlayerStart->onClick = [this](TMediaPlayer::Button b) { MediaPlayerStartClick(b); };
 
-    PresentationTimer &timer = *main_.timer;
+    PresentationTimer &timer = *env_.timer;
     connect(RadioButtonStartOnPPT, &QRadioButton::toggled, &timer, &PresentationTimer::setStartOnShow);
     connect(&timer, &PresentationTimer::runEnded, this, [this] { SpeedButtonTimer->setText(caption::kShowClock); });
     connect(&timer, &PresentationTimer::startedByHand, this, [this] { RadioButtonStartOnM->setChecked(true); });
@@ -653,7 +653,7 @@ void TFormSet::SpeedButtonTimerClick() {
 void TFormSet::SpeedButtonFontClick() {
     TFormTimer *c = clock();
     if (!c) return;
-    const auto choice = main_.timerServices.lookDialogs->chooseFont({toQFont(fontLook()), toQColor(fontColor())});
+    const auto choice = env_.timerServices.lookDialogs->chooseFont({toQFont(fontLook()), toQColor(fontColor())});
     if (!choice) return;
     // Docked to the right or bottom edge of its screen, the small clock stays there.
     const QRect screen = clockScreen();
@@ -684,7 +684,7 @@ void TFormSet::SpeedButtonFontClick() {
 void TFormSet::SpeedButtonBackColorClick() {
     TFormTimer *c = clock();
     if (!c) return;
-    const auto chosen = main_.timerServices.lookDialogs->chooseColor(toQColor(backColor()));
+    const auto chosen = env_.timerServices.lookDialogs->chooseColor(toQColor(backColor()));
     if (!chosen) return;
     if (!c->isVisible()) {
         c->setStayOnTop(false);
@@ -759,8 +759,8 @@ void TFormSet::MediaPlayerStartClick(TMediaPlayer::Button button) {
     if (button == TMediaPlayer::Button::Stop) MediaPlayerStart->Rewind();
 }
 
-void TFormSet::RadioButtonStartOnPPTClick() { main_.timer->watchShows(true); }
+void TFormSet::RadioButtonStartOnPPTClick() { env_.timer->watchShows(true); }
 
-void TFormSet::RadioButtonStartOnMClick() { main_.timer->watchShows(false); }
+void TFormSet::RadioButtonStartOnMClick() { env_.timer->watchShows(false); }
 
 }  // namespace host

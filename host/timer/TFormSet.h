@@ -54,13 +54,13 @@ class TFormSet : public QWidget, public TimerMusic {
     Q_OBJECT
 public:
     // What the window starts from and acts on in the main window.
-    struct MainLinks {
+    struct Env {
         StartupValues startup;  // the main window's start-up values
         PresentationTimer *timer;
         TimerServices timerServices;
         std::function<void(const QString &path)> setSharedFolder;
     };
-    TFormSet(MainLinks main, platform::Services services, QString programDir, QWidget *parent = nullptr);
+    TFormSet(Env env, platform::Services services, QString programDir, QWidget *parent = nullptr);
 
     // Tab "网络与投影".
     QLineEdit *EditControlPort, *EditSUser, *EditSPass;
@@ -161,7 +161,7 @@ private:
     void pickMusic(QLineEdit *edit, TMediaPlayer *player);
     void enterMusic(QLineEdit *edit, TMediaPlayer *player);
 
-    MainLinks main_;
+    Env env_;
     TFormTimer *clock_ = nullptr;
     platform::Services services_;
     QString programDir_;

@@ -55,8 +55,8 @@ struct HostFixture {
         return kv::IniFile(iniPath()).readString(section, key, def);
     }
 
-    host::HostEnv env(std::shared_ptr<host::PageLoader> loader = nullptr) {
-        host::HostEnv e;
+    host::Env env(std::shared_ptr<host::PageLoader> loader = nullptr) {
+        host::Env e;
         e.programDir = programDir.path();
         e.pages = loader ? loader : pages;
         e.tray = tray;

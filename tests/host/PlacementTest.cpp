@@ -35,7 +35,7 @@ struct Rig {
     Rig() {
         EXPECT_TRUE(kvtest::writeFile(host, "host program") && kvtest::writeFile(pad, "pad program"));
         for (const QString &p : {host, pad}) ::chmod(QFile::encodeName(p).constData(), 0750);
-        host::HostEnv e = f.env();
+        host::Env e = f.env();
         e.desktop = desktop;
         e.programFile = host;
         f.app = host::HostApp::create(f.fakes.services(), e, f.lockDir.path());

@@ -42,7 +42,7 @@ TEST(SecondScreenX11, ThePanelWindowTakesTheHostsKeys) {
         platform::Services services = kvtest::withRealX11(fakes);
         ASSERT_TRUE(services.windows && services.keyboard);
         auto outputs = std::make_shared<platform::FakeOutputLayout>(fakes.screens);
-        host::HostEnv env = f.env();
+        host::Env env = f.env();
         env.displayPanel = platform::makeDisplayPanel(outputs);
         f.app = host::HostApp::create(services, env, f.lockDir.path());
         host::TForm1 &form = *f.form1();

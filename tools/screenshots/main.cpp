@@ -283,7 +283,7 @@ int main(int argc, char **argv) {
     if (scan.open(QIODevice::WriteOnly)) scan.write("192.168.1.\r\n192.168.10.\r\n10.20.0.\r\n");
     scan.close();
 
-    host::HostEnv env;
+    host::Env env;
     env.programDir = hostDir;
     env.pages = std::make_shared<host::FakePageLoader>();
     env.tray = std::make_shared<host::FakeTray>();

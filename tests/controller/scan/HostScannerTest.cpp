@@ -56,7 +56,7 @@ struct Rig {
     std::unique_ptr<HostScanner> scanner;
 
     Rig() {
-        HostScanner::Hooks h;
+        HostScanner::Env h;
         h.localAddress = [this] { return local; };
         h.prefixList = [this] { return memo; };
         h.appendPrefix = [this](const QString &p) { memo.append(p); };
@@ -340,7 +340,7 @@ TEST(HostScannerSockets, FindsLoopbackResponders) {
     }
 
     pad::UdpScanTransport transport;
-    HostScanner::Hooks h;
+    HostScanner::Env h;
     h.localAddress = [] { return QStringLiteral("127.0.0.1"); };
     h.prefixList = [] { return QStringList{QStringLiteral("127.0.0.")}; };
     h.controlPortText = [base] { return QString::number(base); };
