@@ -194,11 +194,8 @@ bool HostService::takeGuestLines(const ConnectionPtr &c) {
     // Only a login is handled for an address that is not logged in, and it
     // waits for nothing; whatever follows it is left to the connection's turn.
     for (int taken = 0; taken < kLinesPerTurn && !logins_.contains(c->address);) {
-        std::optional<QByteArray> line = c->buffer.next();
-        if (!line) {
-            if (takeBytes(*c)) continue;
-            break;
-        }
+        std::optional<QByteArray> line = nextLine(*c);
+        if (!line) break;
         ++taken;
         if (line->isEmpty()) continue;
         clearLogWhenFull(ui_);
@@ -237,6 +234,13 @@ bool HostService::takeBytes(Connection &c) {
     return true;
 }
 
+std::optional<QByteArray> HostService::nextLine(Connection &c) {
+    for (;;) {
+        if (std::optional<QByteArray> line = c.buffer.next()) return line;
+        if (!takeBytes(c)) return std::nullopt;
+    }
+}
+
 void HostService::readControl(const ConnectionPtr &c) {
     // Lines that arrive while this connection's handler runs (other events are
     // pumped inside it) are taken by the loop below, in order.
@@ -259,11 +263,8 @@ void HostService::readControl(const ConnectionPtr &c) {
             scheduleRead(c);
             return;
         }
-        std::optional<QByteArray> line = c->buffer.next();
-        if (!line) {
-            if (takeBytes(*c)) continue;
-            break;
-        }
+        std::optional<QByteArray> line = nextLine(*c);
+        if (!line) break;
         ++taken;
         if (line->isEmpty()) continue;
         clearLogWhenFull(ui_);

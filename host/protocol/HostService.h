@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/protocol/ControlRoles.h"
@@ -70,6 +71,8 @@ private:
     void endTurn(Connection &c);
     // Takes more bytes from the socket into the line buffer; false when none.
     bool takeBytes(Connection &c);
+    // The next whole line, taking bytes from the socket as needed.
+    std::optional<QByteArray> nextLine(Connection &c);
     void connectionClosed(const ConnectionPtr &c);
     void finishClose(const ConnectionPtr &c);
     // Closes connections that did not log in in time, and the surplus ones.

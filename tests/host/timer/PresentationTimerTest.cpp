@@ -13,6 +13,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/Files.h"
 #include "tests/support/RecordingHostUi.h"
+#include "tests/support/TimerTicks.h"
 
 // Readable failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -73,20 +74,8 @@ struct Rig {
     void click() { timer.startOrStop(By::Hand); }
     bool running() const { return timer.TimerRunning; }
     QString shown() const { return clock.texts.isEmpty() ? QString() : clock.texts.last(); }
-    // ms of time pass, then one tick.
-    void tick(std::int64_t ms = 50) {
-        mono->now += ms;
-        timer.TimerPPTCount1Timer();
-    }
-    // Ticks every 50 ms for ms; the clock texts shown meanwhile, in order.
-    QStringList run(std::int64_t ms) {
-        QStringList seen;
-        for (std::int64_t t = 0; t < ms; t += 50) {
-            tick();
-            if (seen.isEmpty() || seen.last() != shown()) seen << shown();
-        }
-        return seen;
-    }
+    void tick(std::int64_t ms = 50) { kvtest::tickTimer(*mono, timer, ms); }
+    QStringList run(std::int64_t ms) { return kvtest::runTimer(*mono, timer, ms, [this] { return shown(); }); }
 };
 
 TEST(PresentationTimer, ARefusedStartIsToldWhereSomeoneIsToHearItAndStartsNothing) {

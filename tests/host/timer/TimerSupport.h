@@ -14,6 +14,7 @@
 #include "../HostTestSupport.h"
 #include "host/timer/TFormTimer.h"
 #include "tests/support/TimerFakes.h"
+#include "tests/support/TimerTicks.h"
 #include "tests/support/Controls.h"
 
 // Readable failures.
@@ -40,20 +41,8 @@ struct TimerFixture : hosttest::HostFixture {
     QPushButton *clockButton(const char *name) const { return kvtest::control<QPushButton>(clock(), name); }
     QString shown() const { return clockLabel()->text(); }
     void click() const { form1()->SpeedButtontimer->click(); }
-    // ms of time pass, then one tick.
-    void tick(std::int64_t ms = 50) {
-        mono->now += ms;
-        form1()->timer().TimerPPTCount1Timer();
-    }
-    // Ticks every 50 ms for ms; returns the clock texts it showed, in order.
-    QStringList run(std::int64_t ms) {
-        QStringList seen;
-        for (std::int64_t t = 0; t < ms; t += 50) {
-            tick();
-            if (seen.isEmpty() || seen.last() != shown()) seen << shown();
-        }
-        return seen;
-    }
+    void tick(std::int64_t ms = 50) { kvtest::tickTimer(*mono, form1()->timer(), ms); }
+    QStringList run(std::int64_t ms) { return kvtest::runTimer(*mono, form1()->timer(), ms, [this] { return shown(); }); }
     bool ticking() const { return form1()->timer().TimerPPTCount1->isActive(); }
 };
 
