@@ -40,8 +40,9 @@ constexpr int kKernelBuffer = 64 * 1024;        // socket send and receive buffe
 constexpr int kLinesPerTurn = 32;
 constexpr auto kTurnTime = std::chrono::milliseconds(1);
 // Handlers that wait pump events, so a turn may run inside another one's
-// line; turns inside that one's would nest ever deeper, each holding every
-// turn below it, so a turn that comes that deep waits for the nested one to end.
+// line; waits inside that one's would nest ever deeper, each holding every
+// turn below it, so a line that may wait and comes that deep waits for the
+// nested handler to end. Lines that wait for nothing are handled at any depth.
 constexpr int kMaxTurnDepth = 2;
 // A peer that leaves this much of its replies unread is cut off.
 constexpr qint64 kMaxUnreadReplies = 64 * 1024;
@@ -64,16 +65,33 @@ constexpr int kRepliesPerTarget = 20;
 constexpr int kDiscoveryTargets = 4096;  // addresses remembered per window
 }  // namespace
 
+namespace {
+// The handlers that wait for the presentation program's windows, the keys'
+// sleeps or an upload's last bytes, letting other events run meanwhile.
+bool mayWait(const QByteArray &line) {
+    switch (parseControlLine(line).command) {
+    case Command::Key:
+    case Command::Open:
+    case Command::Close:
+    case Command::Show:
+    case Command::List:
+    case Command::NextList: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
 struct HostService::Connection : std::enable_shared_from_this<Connection> {
     QPointer<QTcpSocket> socket;
     QString address;
     kv::LineBuffer buffer{kMaxLineBytes};
+    std::optional<QByteArray> held;  // taken, and waiting for a nested handler to end
     std::uint32_t openedAt = 0;
     bool member = false;     // its address was logged in at some point
     bool heard = false;      // it has sent something
     bool busy = false;       // its lines are being handled (events may be pumped inside)
     bool scheduled = false;  // a read is queued
-    bool waiting = false;    // its turn is held back until a nested turn ends
+    bool waiting = false;    // its line is held back until a nested handler ends
     bool closed = false;     // the socket is gone; lines already taken in are still handled
     bool finished = false;   // the close was handled: roles released, connection forgotten
     bool dropped = false;    // closed by the host as a surplus guest: no log line
@@ -235,6 +253,7 @@ bool HostService::takeBytes(Connection &c) {
 }
 
 std::optional<QByteArray> HostService::nextLine(Connection &c) {
+    if (c.held) return std::exchange(c.held, std::nullopt);
     for (;;) {
         if (std::optional<QByteArray> line = c.buffer.next()) return line;
         if (!takeBytes(c)) return std::nullopt;
@@ -245,17 +264,13 @@ void HostService::readControl(const ConnectionPtr &c) {
     // Lines that arrive while this connection's handler runs (other events are
     // pumped inside it) are taken by the loop below, in order.
     if (c->busy || c->finished) return;
-    if (turnDepth_ >= kMaxTurnDepth) {
-        if (!std::exchange(c->waiting, true)) waiting_.push_back(c);
-        return;
-    }
     c->busy = true;
     const auto end = std::chrono::steady_clock::now() + kTurnTime;
     for (int taken = 0;;) {
         // A turn that has had its lines or its time ends while more waits (a
         // close is then handled after them, in a turn of its own).
-        const bool more =
-            c->buffer.size() > 0 || (!c->closed && c->socket && c->socket->bytesAvailable() > 0);
+        const bool more = c->held || c->buffer.size() > 0 ||
+                          (!c->closed && c->socket && c->socket->bytesAvailable() > 0);
         const bool spent = taken == kLinesPerTurn || (taken > 0 && std::chrono::steady_clock::now() >= end);
         if (more && spent) {
             // The others' turn; this connection goes on from the event queue.
@@ -265,6 +280,13 @@ void HostService::readControl(const ConnectionPtr &c) {
         }
         std::optional<QByteArray> line = nextLine(*c);
         if (!line) break;
+        if (turnDepth_ >= kMaxTurnDepth && mayWait(*line)) {
+            // Its turn goes on once the nested handler has ended (endTurn).
+            c->held = std::move(line);
+            c->busy = false;
+            if (!std::exchange(c->waiting, true)) waiting_.push_back(c);
+            return;
+        }
         ++taken;
         if (line->isEmpty()) continue;
         clearLogWhenFull(ui_);

@@ -291,6 +291,37 @@ TEST_F(ControlWire, OpenWaitServesOthersAndKeepsOrder) {
     fakes.clock->onPump = nullptr;
 }
 
+// However deep the waits nest, a line that waits for nothing is answered:
+// here a "c_idle" comes while an open waits inside another open's wait.
+TEST_F(ControlWire, NestedWaitsHoldNoLineThatWaitsForNothing) {
+    makeFile("a.ppt");
+    makeFile("b.ppt");
+    auto a = loggedIn("127.0.0.2"), a2 = loggedIn("127.0.0.2"), c = loggedIn("127.0.0.4");
+    fakes.clock->onPump = [] { QCoreApplication::processEvents(); };
+    bool inner = false, asked = false, added = false;
+    fakes.clock->onSleep = [&](int) {
+        if (!inner) {
+            inner = true;
+            a2->send("c_openb.ppt\r\n");
+        }
+        // The inner open is waiting: only now does the other controller ask.
+        if (!asked && fakes.shell->opened.size() == 2) {
+            asked = true;
+            c->send("c_idle\r\n");
+        }
+        if (!added && c->receivedAll.contains("s_idle\r\n")) {
+            added = true;
+            fakes.windows->add("a - PowerPoint");
+            fakes.windows->add("b - PowerPoint");
+        }
+    };
+    a->send("c_opena.ppt\r\n");
+    EXPECT_TRUE(a2->waitForTail("s_succ_open\r\n"));  // found while it waited
+    EXPECT_TRUE(a->waitForTail("s_succ_open\r\n"));
+    fakes.clock->onSleep = nullptr;
+    fakes.clock->onPump = nullptr;
+}
+
 TEST_F(ControlWire, ImpressLoadWaitServesOthers) {
     makeFile("talk.pptx");
     auto a = loggedIn("127.0.0.2");
