@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/Protocol.h"
 
@@ -31,6 +32,12 @@ public:
         if (fd_ < 0) return;  // out of descriptors already: no guard
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this, owner] {
+            // Connections the server holds until the listeners take them are
+            // a backlog it keeps by design, not a stall.
+            if (server_->hasPendingConnections()) {
+                misses_ = 0;
+                return;
+            }
             if (++misses_ < 3) return;
             server_->pauseAccepting();
             notifier_->setEnabled(false);
@@ -70,14 +77,17 @@ QList<QTcpSocket *> live(const List &list) {
 
 ServiceListeners::ServiceListeners(QObject *parent)
     : QObject(parent), control_(new QTcpServer(this)), data_(new QTcpServer(this)) {
-    connect(control_, &QTcpServer::newConnection, this, [this] {
-        accept(control_, controlSockets_, maxControlConnections(), kMaxPerAddress,
-               &ServiceListeners::controlConnected);
-    });
-    connect(data_, &QTcpServer::newConnection, this, [this] {
-        accept(data_, dataSockets_, kMaxDataConnections, kMaxDataPerAddress,
-               &ServiceListeners::dataConnected);
-    });
+    // Connections are taken a bounded batch at a time from the event queue,
+    // never inside the server's own accept loop: that loop runs until the
+    // backlog is empty, and peers that reconnect as fast as they are refused
+    // would keep it running while nobody else is served.
+    for (QTcpServer *server : {control_, data_}) {
+        server->setMaxPendingConnections(kAcceptsPerTurn);
+        // Room for a burst while a batch is handled: a connection the kernel
+        // has no room for is retried by its peer only a second later.
+        server->setListenBacklogSize(kListenBacklog);
+        connect(server, &QTcpServer::newConnection, this, [this, server] { scheduleAccept(server); });
+    }
     moreDatagrams_ = new QTimer(this);
     moreDatagrams_->setSingleShot(true);
     moreDatagrams_->setInterval(0);
@@ -183,9 +193,29 @@ qint64 ServiceListeners::sendDatagram(const QByteArray &bytes, const QHostAddres
     return udp_->writeDatagram(bytes, to, port);
 }
 
+void ServiceListeners::scheduleAccept(QTcpServer *server) {
+    bool &scheduled = server == control_ ? controlAcceptScheduled_ : dataAcceptScheduled_;
+    if (std::exchange(scheduled, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, server, &scheduled] {
+            scheduled = false;
+            if (server == control_)
+                accept(control_, controlSockets_, maxControlConnections(), kMaxPerAddress,
+                       &ServiceListeners::controlConnected);
+            else
+                accept(data_, dataSockets_, kMaxDataConnections, kMaxDataPerAddress,
+                       &ServiceListeners::dataConnected);
+            if (server->hasPendingConnections()) scheduleAccept(server);
+        },
+        Qt::QueuedConnection);
+}
+
 void ServiceListeners::accept(QTcpServer *server, QList<Accepted> &sockets, int cap,
                               int perAddress, void (ServiceListeners::*connected)(QTcpSocket *)) {
-    while (QTcpSocket *s = server->nextPendingConnection()) {
+    for (int n = 0; n < kAcceptsPerTurn; ++n) {
+        QTcpSocket *s = server->nextPendingConnection();
+        if (!s) return;
         sockets.removeIf([](const Accepted &a) {
             return !a.socket || a.socket->state() == QAbstractSocket::UnconnectedState;
         });

@@ -55,6 +55,9 @@ public:
     static constexpr int kMaxDataPerAddress = 4;
     // Datagrams handled before other events get their turn.
     static constexpr int kDatagramsPerTurn = 64;
+    // Connections taken before other events get their turn.
+    static constexpr int kAcceptsPerTurn = 64;
+    static constexpr int kListenBacklog = 256;
     // Pause before accepting again after an accept failed (out of descriptors).
     static constexpr int kAcceptRetryMs = 250;
     // Control connections in all: at most 256, and never more than half of
@@ -79,8 +82,9 @@ private:
         QPointer<QTcpSocket> socket;
         QString address;
     };
-    // Takes every pending connection of server into sockets and announces it,
-    // or closes it at once when the caps are reached.
+    void scheduleAccept(QTcpServer *server);
+    // Takes up to kAcceptsPerTurn pending connections of server into sockets
+    // and announces each, or closes it at once when the caps are reached.
     void accept(QTcpServer *server, QList<Accepted> &sockets, int cap, int perAddress,
                 void (ServiceListeners::*connected)(QTcpSocket *));
     void readDatagrams();
@@ -95,6 +99,7 @@ private:
     QTimer *moreDatagrams_;
     std::unique_ptr<AcceptGuard> controlGuard_, dataGuard_;
     bool running_ = false;
+    bool controlAcceptScheduled_ = false, dataAcceptScheduled_ = false;
     int controlPort_ = 0;
     int udpPort_ = 0;
     QString scanPortText_;

@@ -175,3 +175,18 @@ TEST_F(HostFixture, ALoginWaitingInAGuestsLinesIsHandledBeforeItCouldBeDropped) 
     EXPECT_TRUE(fresh->waitForTail("s_ok\r\n"));
     EXPECT_FALSE(junk.front()->connected());  // the oldest junk made room
 }
+
+// Peers that reconnect as fast as they are refused keep the backlog full: the
+// host takes a bounded batch, then lets other events run before the next.
+TEST_F(HostFixture, ConnectionsAreTakenInBatchesWithOtherEventsBetween) {
+    std::vector<int> fds;
+    for (int i = 1; i <= 100; ++i) fds.push_back(rawSocket("127.0.3." + std::to_string(i), port));
+    int announced = 0, beforeOthers = -1;
+    QObject::connect(listeners.get(), &host::ServiceListeners::controlConnected, [&] {
+        if (++announced == 1)
+            QMetaObject::invokeMethod(qApp, [&] { beforeOthers = announced; }, Qt::QueuedConnection);
+    });
+    EXPECT_TRUE(spinUntil([&] { return announced == 100; }));
+    EXPECT_EQ(beforeOthers, host::ServiceListeners::kAcceptsPerTurn);
+    for (int fd : fds) close(fd);
+}
