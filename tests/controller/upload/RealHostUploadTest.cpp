@@ -16,6 +16,7 @@
 #include "host/protocol/ServiceListeners.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Files.h"
+#include "tests/support/Ports.h"
 #include "tests/support/RecordingHostUi.h"
 #include "tests/support/Wait.h"
 
@@ -40,15 +41,7 @@ struct RealHost : ::testing::Test {
     void SetUp() override {
         ui.folder = shared.path();
         service = std::make_unique<host::HostService>(listeners, fakes.services(), ui);
-        for (int i = 0; i < 100 && !port; ++i) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0)) continue;
-            int p = probe.serverPort();
-            probe.close();
-            if (p <= host::ServiceListeners::kMaxPort &&
-                listeners.start(p) == host::ServiceListeners::StartError::None)
-                port = p;
-        }
+        port = kvtest::startOnFreeBlock(listeners);
         ASSERT_NE(port, 0);
         QObject::connect(&channel, &pad::SocketLineChannel::lineReceived, [this](const QByteArray &l) {
             if (!list.handleLine(l) && !upload.handleLine(l)) other << l;
