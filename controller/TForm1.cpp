@@ -219,8 +219,8 @@ quint16 TForm1::controlPort() const { return client_->port(); }
 
 platform::WindowId TForm1::mainWindowId() {
     if (mainWindowIdOverride_) return mainWindowIdOverride_;
-    // A change of the stay-on-top style can re-create the native window, and
-    // QWidget::winId() may still name the old one: ask the current window.
+    // Qt may re-create the native window (a window shown again after a style
+    // change), and QWidget::winId() may still name the old one: ask the current window.
     if (QWindow *w = windowHandle()) return static_cast<platform::WindowId>(w->winId());
     return static_cast<platform::WindowId>(winId());
 }
@@ -242,14 +242,13 @@ int TForm1::screenRight() const {
 
 void TForm1::setStayOnTop(bool on) {
     if (isStayOnTop() == on) return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // The change re-creates the window. Put on top for a local show it must not
-    // take the focus from the show: the edge timer pushes it out only while
-    // the show is in front.
-    setAttribute(Qt::WA_ShowWithoutActivating, on);
-    if (visible) show();
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Changed on the window as it is: re-creating it (as setWindowFlag does)
+    // lets the window manager place it anew, some pixels off, and activates it,
+    // which would take the focus from a local show.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    overrideWindowFlags(flags);
+    if (QWindow *w = windowHandle()) w->setFlags(flags);
 }
 
 bool TForm1::isStayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
