@@ -114,6 +114,38 @@ TEST_F(ControllerOnX, StayOnTopChangesKeepThePlaceAndSize) {
     EXPECT_EQ(x.client(form->formFile()->windowHandle()->winId()).y(), x.client(id()).y());
 }
 
+// Pushed out at the right edge while the show is in front: the pointer brings
+// it back wherever it enters the strip, title bar and button groups included.
+TEST_F(ControllerOnX, HiddenWindowComesBackAnywhereOnItsStrip) {
+    kvtest::KeyRecorder ppt("talk.ppt - PowerPoint");
+    form->SpeedButton2show->click();
+    form->TimerTOP->stop();
+    const int right = QApplication::primaryScreen()->geometry().right();
+    auto hide = [&] {
+        x.pointerTo({100, 100});
+        services.windows->switchTo(ppt.window());
+        kvtest::spinUntil([&] { return services.windows->foreground() == ppt.window(); }, 2000);
+        form->TimerTOPTimer();
+        form->TimerTOP->stop();
+        return kvtest::spinUntil([&] { return x.client(id()).x() > right - 40; }, 2000);
+    };
+    // Rows: title bar, show buttons, check boxes, system buttons, status bar;
+    // columns: the frame's edge, over a button group, the screen's last.
+    for (int y : {-10, 60, 180, 310, 385}) {
+        for (int column = 0; column < 3; ++column) {
+            ASSERT_TRUE(hide());
+            const QRect client = x.client(id());  // where the window manager let it be
+            const QPoint p(column == 0 ? client.left() - 1 : column == 1 ? client.left() + 6 : right, client.top() + y);
+            x.pointerTo(p);
+            const bool back = kvtest::spinUntil([&] { return !form->state().hiddenAtEdge; }, 1000);
+            EXPECT_TRUE(back) << "pointer at " << p.x() << "," << p.y();
+            if (back) {
+                EXPECT_TRUE(kvtest::spinUntil([&] { return x.client(id()).right() <= right; }, 2000));
+            }
+        }
+    }
+}
+
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<kvtest::XvfbSession> x;
