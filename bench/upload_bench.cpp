@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/HostProgram.h"
+#include "tests/support/EndsWithParent.h"
 #include "tests/support/SocketLineChannel.h"
 #include "controller/UploadClient.h"
 #include "host/protocol/HostService.h"
@@ -153,8 +154,10 @@ double plainPair(const QString &source, const QString &target, bool forked) {
     std::thread server;
     pid_t child = -1;
     if (forked) {
+        const pid_t self = getpid();
         child = fork();
         if (child == 0) {
+            kvtest::endWithParent(self);
             plainServe(ls, targetPath.constData());
             _exit(0);
         }

@@ -22,6 +22,7 @@
 #include "HostTestSupport.h"
 #include "host/setup/TFormHelp.h"
 #include "host/setup/TFrmSendMail.h"
+#include "tests/support/EndsWithParent.h"
 
 using namespace hosttest;
 using platform::MailResult;
@@ -34,6 +35,7 @@ struct SmtpServer {
     int port = 0;
     explicit SmtpServer(const QStringList &args = {}) {
         proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kvtest::endWithThisProcess(proc);
         proc.start(KV_PYTHON, QStringList{KV_SMTP_SERVER, "--log", dir.filePath("log")} + args);
         while (!proc.canReadLine() && proc.waitForReadyRead(10000)) {
         }
