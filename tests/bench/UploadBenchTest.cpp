@@ -1,5 +1,5 @@
 // upload_bench as its user runs it: next to another slidehost of the same
-// desktop, and killed.
+// desktop, with a round that fails, and killed.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -71,6 +71,29 @@ TEST(UploadBench, RunsBesideAnotherHostOfTheSameDesktop) {
     const int status = bench.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all;
     EXPECT_NE(all.find("per round"), std::string::npos) << all;
+}
+
+// Its slidehost breaks down in the first of two rounds: the table marks that
+// run and says how many rounds failed, on standard output.
+TEST(UploadBench, AFailedRoundIsMarkedAndCounted) {
+    kvtest::ChildProcess bench;
+    ASSERT_TRUE(bench.start({UPLOAD_BENCH_PATH, "1", "2", "-v"}, {}, {}, true));
+    pid_t host = 0;
+    ASSERT_TRUE(waitFor([&] { return (host = childNamed(bench.pid(), "slidehost")) != 0; }, 60000));
+    kill(host, SIGKILL);
+    std::string all, line;
+    while (bench.readLine(line, 60000)) all += line + "\n";
+    const int status = bench.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << all;
+    const auto row = all.find("slidepad code -> slidehost process");
+    ASSERT_NE(row, std::string::npos) << all;
+    std::istringstream lines(all.substr(row));
+    std::string counts, figures;
+    std::getline(lines, counts);
+    std::getline(lines, figures);
+    EXPECT_NE(counts.find("1 of 2 failed"), std::string::npos) << all;
+    EXPECT_NE(figures.find("failed"), std::string::npos) << all;
+    EXPECT_NE(all.find("1 of 2 rounds failed"), std::string::npos) << all;
 }
 
 // Killed (by hand, a sanitizer's end, a test's time limit): the slidehost it
