@@ -8,48 +8,40 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/HostProgram.h"
 #include "tests/support/Ports.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
-// A child of parent running name, or 0 (read from /proc: "pid (comm) state ppid ...").
+// "STATE PPID ..." of a process, from /proc/PID/stat ("PID (NAME) STATE PPID ..."); "" when it is gone.
+std::string stat(const std::string &pid) {
+    std::string line;
+    std::getline(std::ifstream("/proc/" + pid + "/stat"), line);
+    const auto name = line.rfind(") ");
+    return name == std::string::npos ? std::string() : line.substr(name + 2);
+}
+
+// The child of parent named name, or 0.
 pid_t childNamed(pid_t parent, const std::string &name) {
     for (const auto &e : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto open = line.find(" ("), close = line.rfind(") ");
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
+        std::string comm, state;
         pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && line.substr(open + 2, close - open - 2) == name) return std::stoi(line);
+        std::ifstream(e.path() / "comm") >> comm;
+        std::istringstream(stat(e.path().filename())) >> state >> ppid;
+        if (comm == name && ppid == parent) return std::stoi(e.path().filename());
     }
     return 0;
 }
 
-// Gone, or a zombie that nobody reaps.
+// Gone, or a zombie nobody reaps.
 bool ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    return !std::getline(stat, line) || line.substr(line.rfind(") ") + 2, 1) == "Z";
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms) {
-    for (int waited = 0; !pred(); waited += 10) {
-        if (waited > ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    const std::string s = stat(std::to_string(pid));
+    return s.empty() || s[0] == 'Z';
 }
 
 }  // namespace
@@ -79,20 +71,14 @@ TEST(UploadBench, AFailedRoundIsMarkedAndCounted) {
     kvtest::ChildProcess bench;
     ASSERT_TRUE(bench.start({UPLOAD_BENCH_PATH, "1", "2", "-v"}, {}, {}, true));
     pid_t host = 0;
-    ASSERT_TRUE(waitFor([&] { return (host = childNamed(bench.pid(), "slidehost")) != 0; }, 60000));
+    ASSERT_TRUE(kvtest::spinUntil([&] { return (host = childNamed(bench.pid(), "slidehost")) != 0; }, 60000));
     kill(host, SIGKILL);
     std::string all, line;
     while (bench.readLine(line, 60000)) all += line + "\n";
     const int status = bench.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << all;
-    const auto row = all.find("slidepad code -> slidehost process");
-    ASSERT_NE(row, std::string::npos) << all;
-    std::istringstream lines(all.substr(row));
-    std::string counts, figures;
-    std::getline(lines, counts);
-    std::getline(lines, figures);
-    EXPECT_NE(counts.find("1 of 2 failed"), std::string::npos) << all;
-    EXPECT_NE(figures.find("failed"), std::string::npos) << all;
+    // Its row counts the failed run, and with -v the figures below it start with that run.
+    EXPECT_NE(all.find("1 of 2 failed\n    failed "), std::string::npos) << all;
     EXPECT_NE(all.find("1 of 2 rounds failed"), std::string::npos) << all;
 }
 
@@ -102,10 +88,10 @@ TEST(UploadBench, ItsHostEndsWithIt) {
     kvtest::ChildProcess bench;
     ASSERT_TRUE(bench.start({UPLOAD_BENCH_PATH, "1", "1"}, {}, {}, true));
     pid_t host = 0;
-    ASSERT_TRUE(waitFor([&] { return (host = childNamed(bench.pid(), "slidehost")) != 0; }, 60000));
+    ASSERT_TRUE(kvtest::spinUntil([&] { return (host = childNamed(bench.pid(), "slidehost")) != 0; }, 60000));
     kill(bench.pid(), SIGKILL);
     bench.stop();
-    EXPECT_TRUE(waitFor([&] { return ended(host); }, 5000));
+    EXPECT_TRUE(kvtest::spinUntil([&] { return ended(host); }, 5000));
     kill(host, SIGKILL);
 }
 
@@ -127,6 +113,6 @@ TEST(UploadBench, WhatATestStartedEndsWithIt) {
     close(fds[0]);
     waitpid(test, nullptr, 0);
     ASSERT_TRUE(named);
-    EXPECT_TRUE(waitFor([&] { return ended(sleeper); }, 5000));
+    EXPECT_TRUE(kvtest::spinUntil([&] { return ended(sleeper); }, 5000));
     kill(sleeper, SIGKILL);
 }

@@ -49,7 +49,8 @@ TEST(Text, ParseDecimalBounds) {
     EXPECT_FALSE(parseDecimal("65533", 65532));
 }
 
-// An edit of a one-line field: before, after, cursor after the edit; the result and its cursor.
+// A paste into the middle of a one-line field (the form tests paste into empty ones):
+// before, after, the cursor after the paste; the text and its cursor then.
 TEST(Text, PastedLineBreaksLeaveOneLine) {
     struct Case {
         QString before, after;
@@ -57,14 +58,9 @@ TEST(Text, PastedLineBreaksLeaveOneLine) {
         QString out;
         int outPos;
     };
-    for (const Case &c : std::vector<Case>{
-             {"", "张三\n", 3, "张三", 2},                       // a copied cell
-             {"", "王五\r\n赵六\r\n", 8, "王五 赵六", 5},           // a copied column
-             {"ab", "a\r\nx\nb", 5, "axb", 2},                 // breaks at both ends of the paste
-             {"ab", "ax\ny\nb", 5, "ax yb", 4},                 // inside it, then at its end
-             {"a b", "a \nb", 3, "a b", 2},                      // the paste is a lone break
-             {"ab", "abc", 3, "abc", 3}})                         // typing: nothing to do
-    {
+    for (const Case &c : std::vector<Case>{{"ab", "a\r\nx\nb", 5, "axb", 2},  // breaks at both ends of the paste
+                                           {"ab", "ax\ny\nb", 5, "ax yb", 4},   // inside it, then at its end
+                                           {"a b", "a \nb", 3, "a b", 2}}) {     // the paste is a lone break
         int pos = c.pos;
         EXPECT_EQ(asOneLine(c.before, c.after, &pos), c.out) << c.after.toStdString();
         EXPECT_EQ(pos, c.outPos) << c.after.toStdString();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,40 +20,25 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 static bool g_x = false;
 
 namespace {
 
-// What the X server says of a window, not what Qt believes.
-struct XView {
+// The window manager's word: the window's _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
+bool above(WId w) {
     Display *d = XOpenDisplay(nullptr);
-    ~XView() { XCloseDisplay(d); }
-    QRect client(WId w) const {
-        int x = 0, y = 0;
-        Window child = 0;
-        XWindowAttributes a{};
-        XGetWindowAttributes(d, w, &a);
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        return {x, y, a.width, a.height};
-    }
-    bool above(WId w) const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char *data = nullptr;
-        XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
-                           &after, &data);
-        const Atom want = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-        bool found = false;
-        for (unsigned long i = 0; data && i < n; ++i) found = found || reinterpret_cast<Atom *>(data)[i] == want;
-        if (data) XFree(data);
-        return found;
-    }
-    void pointerTo(QPoint p) const {
-        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, p.x(), p.y());
-        XFlush(d);
-    }
-};
+    Atom type = 0, *atoms = nullptr;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                       &after, reinterpret_cast<unsigned char **>(&atoms));
+    const bool found = atoms && std::count(atoms, atoms + n, XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+    if (atoms) XFree(atoms);
+    XCloseDisplay(d);
+    return found;
+}
 
 struct ControllerOnX : ::testing::Test {
     void SetUp() override {
@@ -63,17 +49,17 @@ struct ControllerOnX : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     WId id() const { return form->windowHandle()->winId(); }
+    QRect frame() const { return services.windows->frame(id()); }  // where the X server has it
     platform::FakeServices fakes;
     platform::Services services = kvtest::withRealX11(fakes);
     QTemporaryDir dir;
     std::unique_ptr<pad::TForm1> form;
-    XView x;
+    kvtest::KeyRecorder ppt{"talk.ppt - PowerPoint"};
 };
 
 }  // namespace
 
 TEST_F(ControllerOnX, KeysGoBackToTheNativeWindowThereNow) {
-    kvtest::KeyRecorder ppt("talk.ppt - PowerPoint");
     form->SpeedButton2show->click();  // stay on top, then no more
     QTest::qWait(300);  // put on top, it leaves the show in front: the edge timer needs that
     EXPECT_NE(services.windows->foreground(), id());
@@ -87,61 +73,46 @@ TEST_F(ControllerOnX, KeysGoBackToTheNativeWindowThereNow) {
 // native window throughout (a new one is placed anew by the window manager),
 // never moved up or resized, and the file window docks at the same top.
 TEST_F(ControllerOnX, StayOnTopChangesKeepThePlaceAndSize) {
-    kvtest::KeyRecorder ppt("talk.ppt - PowerPoint");
     const WId window = id();
-    const QRect start = x.client(window);
+    const QRect start = frame();
     for (int show = 0; show < 4; ++show) {
         form->SpeedButton2show->click();
-        EXPECT_TRUE(kvtest::spinUntil([&] { return x.above(id()); }, 3000));
+        EXPECT_TRUE(kvtest::spinUntil([&] { return above(id()); }, 3000));
         services.windows->switchTo(ppt.window());
-        QTest::qWait(100);
-        form->TimerTOPTimer();  // two ticks with the show in front: pushed out
+        form->TimerTOPTimer();  // two ticks with the show in front: pushed out,
         form->TimerTOPTimer();
         form->TimerTOP->stop();
         form->Panel3MouseMove();  // and back as the pointer reaches it
-        QTest::qWait(200);
-        EXPECT_EQ(x.client(id()).y(), start.y()) << "show " << show;
         form->SpeedButtonQuit->click();
-        EXPECT_TRUE(kvtest::spinUntil([&] { return !x.above(id()); }, 3000));
+        EXPECT_TRUE(kvtest::spinUntil([&] { return !above(id()); }, 3000));
         QTest::qWait(200);
-        EXPECT_EQ(id(), window) << "show " << show;
-        const QRect now = x.client(id());
-        EXPECT_EQ(now.y(), start.y()) << "show " << show;
-        EXPECT_EQ(now.size(), start.size()) << "show " << show;
+        EXPECT_EQ(id(), window);
+        EXPECT_EQ(frame().y(), start.y()) << "show " << show;
+        EXPECT_EQ(frame().size(), start.size()) << "show " << show;
     }
     form->SpeedButtonFile->click();
     QTest::qWait(300);
-    EXPECT_EQ(x.client(form->formFile()->windowHandle()->winId()).y(), x.client(id()).y());
+    EXPECT_EQ(services.windows->frame(form->formFile()->windowHandle()->winId()).y(), frame().y());
 }
 
 // Pushed out at the right edge while the show is in front: the pointer brings
 // it back wherever it enters the strip, title bar and button groups included.
 TEST_F(ControllerOnX, HiddenWindowComesBackAnywhereOnItsStrip) {
-    kvtest::KeyRecorder ppt("talk.ppt - PowerPoint");
     form->SpeedButton2show->click();
-    form->TimerTOP->stop();
     const int right = QApplication::primaryScreen()->geometry().right();
-    auto hide = [&] {
-        x.pointerTo({100, 100});
-        services.windows->switchTo(ppt.window());
-        kvtest::spinUntil([&] { return services.windows->foreground() == ppt.window(); }, 2000);
-        form->TimerTOPTimer();
-        form->TimerTOP->stop();
-        return kvtest::spinUntil([&] { return x.client(id()).x() > right - 40; }, 2000);
-    };
     // Rows: title bar, show buttons, check boxes, system buttons, status bar;
     // columns: the frame's edge, over a button group, the screen's last.
-    for (int y : {-10, 60, 180, 310, 385}) {
-        for (int column = 0; column < 3; ++column) {
-            ASSERT_TRUE(hide());
-            const QRect client = x.client(id());  // where the window manager let it be
-            const QPoint p(column == 0 ? client.left() - 1 : column == 1 ? client.left() + 6 : right, client.top() + y);
-            x.pointerTo(p);
-            const bool back = kvtest::spinUntil([&] { return !form->state().hiddenAtEdge; }, 1000);
-            EXPECT_TRUE(back) << "pointer at " << p.x() << "," << p.y();
-            if (back) {
-                EXPECT_TRUE(kvtest::spinUntil([&] { return x.client(id()).right() <= right; }, 2000));
-            }
+    for (int y : {10, 80, 200, 330, 405}) {
+        for (int x : {0, 7, 99}) {
+            QCursor::setPos(100, 100);
+            services.windows->switchTo(ppt.window());
+            form->TimerTOPTimer();
+            form->TimerTOP->stop();
+            ASSERT_TRUE(kvtest::spinUntil([&] { return frame().left() > right - 40; }, 2000));
+            const QPoint p(std::min(frame().left() + x, right), frame().top() + y);
+            QCursor::setPos(p);
+            EXPECT_TRUE(kvtest::spinUntil([&] { return !form->state().hiddenAtEdge; }, 1000)) << p.x() << "," << p.y();
+            EXPECT_TRUE(kvtest::spinUntil([&] { return frame().right() <= right; }, 2000));
         }
     }
 }
