@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include "common/Gbk.h"
+#include "tests/support/EndsWithParent.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/Ports.h"
 
@@ -38,6 +39,7 @@ public:
         process_.setWorkingDirectory(programDir);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
+        kvtest::endWithThisProcess(process_);
         process_.start(program, {});
         if (!process_.waitForStarted(5000)) return fail(QStringLiteral("slidehost did not start: ") + process_.errorString());
         if (kvtest::waitForHostPort(port, [this] { return !process_.waitForFinished(0); })) return port;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/HostProgram.h"
+#include "tests/support/EndsWithParent.h"
 #include "tests/support/SocketLineChannel.h"
 #include "controller/UploadClient.h"
 #include "host/protocol/HostService.h"
@@ -153,8 +154,10 @@ double plainPair(const QString &source, const QString &target, bool forked) {
     std::thread server;
     pid_t child = -1;
     if (forked) {
+        const pid_t self = getpid();
         child = fork();
         if (child == 0) {
+            kvtest::endWithParent(self);
             plainServe(ls, targetPath.constData());
             _exit(0);
         }
@@ -341,8 +344,9 @@ int main(int argc, char **argv) {
     QDir().mkpath(programDir);
     const QString plainOut = dir.filePath(QStringLiteral("plain.out"));
     auto plainChecked = [&](bool forked) { return checked(plainPair(source, plainOut, forked), source, plainOut); };
-    int failures = 0;
+    int failures = 0, failedRounds = 0;
     for (int r = 0; r < rounds; ++r) {
+        const int before = failures;
         const std::function<double()> runs[] = {
             [&] { return plainChecked(false); },
             [&] { return plainChecked(true); },
@@ -359,6 +363,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "round %d, %s: FAILED: %s\n", r + 1, series[i].what,
                          g_why.isEmpty() ? "no figure" : qPrintable(g_why));
         }
+        if (failures > before) ++failedRounds;
     }
     // Failed runs are left out of the figures (and fail the whole run).
     auto median = [](std::vector<double> v) {
@@ -385,19 +390,29 @@ int main(int argc, char **argv) {
         for (size_t r = 0; r < x.seconds.size(); ++r)
             if (x.seconds[r] > 0 && plain[r] > 0) ratios.push_back(plain[r] / x.seconds[r]);
         const double m = median(x.seconds), ratio = median(ratios);
-        if (m <= 0) std::printf("  %-46s  FAILED\n", x.what);
+        const auto lost = std::count_if(x.seconds.begin(), x.seconds.end(), [](double s) { return s <= 0; });
+        if (m <= 0) std::printf("  %-46s  FAILED", x.what);
         else
-            std::printf("  %-46s %7.2f  (%6.2f) %7.1f %% %8.1f %%\n", x.what, rate(m), rate(best(x.seconds)),
+            std::printf("  %-46s %7.2f  (%6.2f) %7.1f %% %8.1f %%", x.what, rate(m), rate(best(x.seconds)),
                         p > 0 ? 100.0 * p / m : 0.0, ratio > 0 ? 100.0 * ratio : 0.0);
+        // The figures of a row with failed runs stand on fewer rounds: say so on its line.
+        if (lost) std::printf("   %d of %d failed", int(lost), rounds);
+        std::printf("\n");
         if (verbose) {
             std::printf("   ");
-            for (double s : x.seconds) std::printf(" %6.2f", rate(s));
+            for (double s : x.seconds) {
+                if (s > 0) std::printf(" %6.2f", rate(s));
+                else std::printf(" %6s", "failed");
+            }
             std::printf("\n");
         }
     }
-    if (failures)
+    if (failures) {
+        std::printf("%d of %d rounds failed (%d of %d runs gave no figure, named on stderr); the figures leave them out\n",
+                    failedRounds, rounds, failures, rounds * int(std::size(series)));
         std::fprintf(stderr, "FAILED: %d of %d runs gave no figure; the figures leave them out\n", failures,
-                    rounds * int(std::size(series)));
+                     rounds * int(std::size(series)));
+    }
     std::fflush(stdout);
     return failures ? 1 : 0;
 }

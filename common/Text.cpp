@@ -1,5 +1,6 @@
 #include "common/Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kv {
@@ -28,6 +29,36 @@ bool IsAllDigits(const QString &s) {
 
 bool hasLineBreak(const QByteArray &s) { return s.contains('\r') || s.contains('\n'); }
 bool hasLineBreak(const QString &s) { return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')); }
+
+QString asOneLine(const QString &before, const QString &after, int *pos) {
+    if (!hasLineBreak(after)) return after;
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    // What the edit put in: after less the longest common head and tail.
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype head = 0, tail = 0;
+    while (head < common && before.at(head) == after.at(head)) ++head;
+    while (tail < common - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail)) ++tail;
+    const qsizetype end = after.size() - tail;
+    QString out;
+    out.reserve(after.size());
+    int cursor = pos ? *pos : 0;
+    for (qsizetype i = 0; i < after.size();) {
+        if (!isBreak(after.at(i))) {
+            out += after.at(i++);
+            continue;
+        }
+        qsizetype j = i;
+        while (j < after.size() && isBreak(after.at(j))) ++j;
+        const bool inside = i > head && j < end;
+        if (inside) out += QLatin1Char(' ');
+        // A cursor past the run moves back by what the run lost.
+        if (pos && *pos >= j) cursor -= int(j - i) - (inside ? 1 : 0);
+        else if (pos && *pos > i) cursor = int(out.size());
+        i = j;
+    }
+    if (pos) *pos = cursor;
+    return out;
+}
 
 std::optional<quint64> parseDecimal(const QString &s, quint64 max) {
     const QString t = trimmed(s);

@@ -30,6 +30,11 @@ QString normalizedPrefix(const QString &prefix);
 // A CR or LF inside: sent on a control connection, the rest would be a line of its own.
 bool hasLineBreak(const QByteArray &s);
 bool hasLineBreak(const QString &s);
+// `after` is `before` with one edit made (typing, a paste, a drop), for a
+// one-line field: the line breaks at the ends of what the edit put in are
+// dropped and each run of them inside it becomes one blank. *pos, a cursor
+// position in `after`, is moved along.
+QString asOneLine(const QString &before, const QString &after, int *pos);
 
 // Decimal value of a trimmed digit run; nullopt when not IsAllDigits or when
 // it does not fit max.

@@ -3,6 +3,6 @@
 
 namespace pad {
 
-using platform::refuseLineBreaks;
+using platform::keepOneLine;
 
 }  // namespace pad

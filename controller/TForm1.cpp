@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -181,6 +182,25 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
     TimerStart->setInterval(1000);
     TimerStart->setSingleShot(true);
     connect(TimerStart, &QTimer::timeout, this, &TForm1::TimerStartTimer);
+    // Most of the strip left at the edge is the window manager's frame and the
+    // button groups, where no mouse move reaches Panel3: while pushed out, the
+    // pointer itself is watched.
+    edgeWatch_ = new QTimer(this);
+    edgeWatch_->setInterval(100);
+    connect(edgeWatch_, &QTimer::timeout, this, [this] {
+        const QPoint p = QCursor::pos();
+        const bool moved = p != lastPointer_;
+        lastPointer_ = p;
+        if (!state_.hiddenAtEdge) {
+            edgeWatch_->stop();
+            return;
+        }
+        // Asked to leave 5 pixels, the window may have been left more: the
+        // window manager knows where it is.
+        QRect strip = services_.windows->frame(mainWindowId());
+        if (strip.isEmpty()) strip = frameGeometry();
+        if (moved && strip.contains(p)) Panel3MouseMove();
+    });
 
     connect(client_, &ControlClient::reply, this, &TForm1::onReply);
     connect(client_, &ControlClient::hostClosed, this, &TForm1::cs1Disconnect);
@@ -219,8 +239,8 @@ quint16 TForm1::controlPort() const { return client_->port(); }
 
 platform::WindowId TForm1::mainWindowId() {
     if (mainWindowIdOverride_) return mainWindowIdOverride_;
-    // A change of the stay-on-top style can re-create the native window, and
-    // QWidget::winId() may still name the old one: ask the current window.
+    // Qt may re-create the native window (a window shown again after a style
+    // change), and QWidget::winId() may still name the old one: ask the current window.
     if (QWindow *w = windowHandle()) return static_cast<platform::WindowId>(w->winId());
     return static_cast<platform::WindowId>(winId());
 }
@@ -242,14 +262,13 @@ int TForm1::screenRight() const {
 
 void TForm1::setStayOnTop(bool on) {
     if (isStayOnTop() == on) return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // The change re-creates the window. Put on top for a local show it must not
-    // take the focus from the show: the edge timer pushes it out only while
-    // the show is in front.
-    setAttribute(Qt::WA_ShowWithoutActivating, on);
-    if (visible) show();
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Changed on the window as it is: re-creating it (as setWindowFlag does)
+    // lets the window manager place it anew, some pixels off, and activates it,
+    // which would take the focus from a local show.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    overrideWindowFlags(flags);
+    if (QWindow *w = windowHandle()) w->setFlags(flags);
 }
 
 bool TForm1::isStayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
@@ -642,6 +661,10 @@ void TForm1::TimerTOPTimer() {
     }
     auto pushedOut = [this] {
         state_.hiddenAtEdge = true;
+        if (!edgeWatch_->isActive()) {
+            lastPointer_ = QCursor::pos();
+            edgeWatch_->start();
+        }
         if (formFile_->isVisible()) formFile_->hide();
         state_.lastMainLeft = x();
         state_.lastMainTop = y();
@@ -671,6 +694,7 @@ void TForm1::Panel3MouseMove() {
         return;
     services_.windows->switchTo(mainWindowId());
     state_.hiddenAtEdge = false;
+    edgeWatch_->stop();
 }
 
 bool TForm1::fileWindowNear() const {

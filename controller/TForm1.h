@@ -3,6 +3,7 @@
 // hidden connect toggle, status bar and the window behaviour around a local
 // PowerPoint. It owns the other windows and the control connection.
 #include <QMargins>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -164,6 +165,8 @@ private:
     std::unique_ptr<LocalPpt> local_;
     PadState state_;
     platform::WindowId mainWindowIdOverride_ = 0;
+    QTimer *edgeWatch_;  // the pointer, while pushed out at an edge
+    QPoint lastPointer_;
     std::unique_ptr<TFormFile> formFile_;
     std::unique_ptr<TFormSet> formSet_;
     std::unique_ptr<TFormHelp> formHelp_;

@@ -27,7 +27,7 @@ TFormFile::TFormFile(TForm1 *form1, QWidget *parent) : QWidget(parent, Qt::Windo
     auto edit = [this](const char *name, const QString &text) {
         auto *e = new QLineEdit(text, this);
         e->setObjectName(QString::fromLatin1(name));
-        refuseLineBreaks(e);
+        keepOneLine(e);
         return e;
     };
     auto button = [this](const char *name, const QString &text) {

@@ -38,7 +38,7 @@ TFormSet::TFormSet(PadConfig *config, platform::Services services,
     auto edit = [this](const char *name, const QString &text) {
         auto *e = new QLineEdit(text, this);
         e->setObjectName(QString::fromLatin1(name));
-        refuseLineBreaks(e);
+        keepOneLine(e);
         return e;
     };
     EditControlPort = edit("EditControlPort", QStringLiteral("8220"));

@@ -33,6 +33,9 @@ public:
     virtual void minimize(WindowId w) = 0;
     // Asks w to close, as the close button of its title bar does.
     virtual void close(WindowId) {}
+    // w with its frame where the window manager really put it (it may keep
+    // more of a window on screen than was asked); empty when unknown.
+    virtual QRect frame(WindowId) { return {}; }
 };
 
 class Keyboard {

@@ -234,6 +234,14 @@ public:
         XSync(d_, False);
     }
 
+    QRect frame(WindowId w) override {
+        if (!w || !c_->alive()) return {};
+        const Window top = topLevelOf(w);
+        XWindowAttributes a{};
+        if (!top || !XGetWindowAttributes(d_, top, &a)) return {};
+        return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    }
+
     void minimize(WindowId w) override {
         if (!w || !c_->alive()) return;
         if (wmRunning()) {

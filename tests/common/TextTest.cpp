@@ -2,6 +2,8 @@
 
 #include "common/Text.h"
 
+#include <vector>
+
 using namespace kv;
 
 TEST(Text, TrimRemovesEverythingUpToBlank) {
@@ -45,6 +47,24 @@ TEST(Text, ParseDecimalBounds) {
     EXPECT_FALSE(parseDecimal("4294967296"));
     EXPECT_EQ(parseDecimal("65532", 65532), 65532u);
     EXPECT_FALSE(parseDecimal("65533", 65532));
+}
+
+// A paste into the middle of a one-line field (the form tests paste into empty ones):
+// before, after, the cursor after the paste; the text and its cursor then.
+TEST(Text, PastedLineBreaksLeaveOneLine) {
+    struct Case {
+        QString before, after;
+        int pos;
+        QString out;
+        int outPos;
+    };
+    for (const Case &c : std::vector<Case>{{"ab", "a\r\nx\nb", 5, "axb", 2},  // breaks at both ends of the paste
+                                           {"ab", "ax\ny\nb", 5, "ax yb", 4},   // inside it, then at its end
+                                           {"a b", "a \nb", 3, "a b", 2}}) {     // the paste is a lone break
+        int pos = c.pos;
+        EXPECT_EQ(asOneLine(c.before, c.after, &pos), c.out) << c.after.toStdString();
+        EXPECT_EQ(pos, c.outPos) << c.after.toStdString();
+    }
 }
 
 TEST(Text, TimeAndDateForms) {

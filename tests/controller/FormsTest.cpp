@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -159,7 +161,10 @@ TEST_F(FormFixture, InputChecksBeforeConnecting) {
     file().SpeedButtonConnect->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请输入投影端IP和端口"));
     EXPECT_TRUE(file().isVisible());
-    file().EditRip->setText(QStringLiteral("127.0.0.1"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("127.0.0.1\r\n"));  // a copied cell
+    file().EditRip->clear();
+    file().EditRip->paste();
+    EXPECT_EQ(file().EditRip->text(), QStringLiteral("127.0.0.1"));
     for (const char *bad : {"0", "65533", "8x", "-1", "99999999999"}) {
         file().editControlPort->setText(QString::fromLatin1(bad));
         file().SpeedButtonConnect->click();

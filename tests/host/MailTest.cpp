@@ -22,6 +22,7 @@
 #include "HostTestSupport.h"
 #include "host/setup/TFormHelp.h"
 #include "host/setup/TFrmSendMail.h"
+#include "tests/support/EndsWithParent.h"
 
 using namespace hosttest;
 using platform::MailResult;
@@ -34,6 +35,7 @@ struct SmtpServer {
     int port = 0;
     explicit SmtpServer(const QStringList &args = {}) {
         proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kvtest::endWithThisProcess(proc);
         proc.start(KV_PYTHON, QStringList{KV_SMTP_SERVER, "--log", dir.filePath("log")} + args);
         while (!proc.canReadLine() && proc.waitForReadyRead(10000)) {
         }
@@ -159,7 +161,10 @@ TEST(MailCurl, SizeRefusalSaysSoAndTheAttachedProgramsCarryNoDebugInformation) {
     EXPECT_EQ(f.send({"a@one.example"}), MailResult::TooLarge);
     EXPECT_EQ(f.status, QStringList{host::TFrmSendMail::kTooLarge +
                                     "552 Error: message size exceeds fixed maximum message size"});
-    if (QString(KV_BUILD_TYPE) == "Debug") GTEST_SKIP() << "a debug build chosen on purpose";
+    // The size is promised for the default build, a release build; one with
+    // debug information (Debug, RelWithDebInfo) was chosen for it.
+    if (QString(KV_BUILD_TYPE) != "Release" && QString(KV_BUILD_TYPE) != "MinSizeRel")
+        GTEST_SKIP() << "a " << KV_BUILD_TYPE << " build: no size promised";
     for (const char *program : {SLIDEHOST_PATH, SLIDEPAD_PATH})  // 22 and 11 MB with it
         EXPECT_LT(QFileInfo(program).size(), 4 << 20) << program;
 }

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/EndsWithParent.h"
+
 extern char **environ;
 
 namespace kvtest {
@@ -99,8 +101,10 @@ bool ChildProcess::startWith(const std::vector<std::string> &argv, const std::ve
     int outFd = -1;
     if (!outputFile.empty()) outFd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+    const pid_t self = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        endWithParent(self);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
         if (outFd >= 0) {
             dup2(outFd, 1);

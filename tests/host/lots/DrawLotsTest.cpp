@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -152,8 +153,15 @@ TEST_F(DrawLotsWindow, OpeningOneLotRecordsItAndRemovesItAfterwards) {
     EXPECT_EQ(QApplication::focusWidget(), form.Panel0);  // not the next name, all selected
     EXPECT_EQ(form.statusText(), "");
 
-    form.nameField(4)->insert("王五\r\n6\t ");  // as a paste: a line break is refused
-    EXPECT_EQ(form.nameField(4)->text(), "");
+    // Pasted spreadsheet cells: the name stays one line of the export.
+    auto paste = [&](const QString &copied) {
+        QGuiApplication::clipboard()->setText(copied);
+        form.nameField(4)->clear();
+        form.nameField(4)->paste();
+        return form.nameField(4)->text();
+    };
+    EXPECT_EQ(paste("张三\n"), "张三");
+    EXPECT_EQ(paste("王五\r\n6\t \r\n"), "王五 6\t ");
     form.nameField(4)->setText("张三");
     form.Panelc6Click(4);
     EXPECT_EQ(form.statusText(), "张三 已经抽过签了");

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "TimerSupport.h"
+#include "tests/support/EndsWithParent.h"
 #include "tests/support/XvfbSession.h"
 
 TEST(ClockXcb, TakesNoFocusFadesStepByStepAndKeepsBoxesAboveTheSettingsAreFixed) {
@@ -41,6 +42,7 @@ TEST(ClockXcb, TakesNoFocusFadesStepByStepAndKeepsBoxesAboveTheSettingsAreFixed)
     f.formSet()->show();  // a dialog of one size
     QTest::qWait(500);
     QProcess xprop;
+    kvtest::endWithThisProcess(xprop);
     xprop.start("xprop", {"-id", QString::number(f.formSet()->winId()), "_NET_WM_ALLOWED_ACTIONS"});
     EXPECT_TRUE(xprop.waitForFinished() && !xprop.readAll().contains("MAXIMIZE"));
 }
