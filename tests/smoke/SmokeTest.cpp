@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/X11Services.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XvfbSession.h"
 
 namespace {
@@ -67,12 +68,11 @@ TEST_P(Smoke, StartsOnXServerAndShowsItsWindow) {
     {
         auto windows = platform::makeX11WindowSystem();
         ASSERT_TRUE(windows);
-        bool shown = false;
-        for (int i = 0; i < 100 && !shown; ++i) {
+        const bool shown = kvtest::spinUntil([&] {
             for (auto w : windows->topLevelWindows())
-                shown = shown || (windows->isVisible(w) && windows->title(w).contains("Korvelo"));
-            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
+                if (windows->isVisible(w) && windows->title(w).contains("Korvelo")) return true;
+            return false;
+        }, 3000);
         EXPECT_TRUE(shown) << GetParam().name << " shows no window titled Korvelo...";
     }
     child.stop();

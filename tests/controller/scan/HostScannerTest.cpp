@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QThread>
@@ -12,6 +11,7 @@
 
 #include "controller/HostScanner.h"
 #include "tests/support/ManualTimers.h"
+#include "tests/support/Wait.h"
 #include "platform/SystemServices.h"
 
 using pad::HostScanner;
@@ -351,9 +351,7 @@ TEST(HostScannerSockets, FindsLoopbackResponders) {
     QSignalSpy req(&scanner, &HostScanner::autoConnectRequested);
     ASSERT_TRUE(scanner.start());
     EXPECT_EQ(transport.boundPort(), base + 2);
-    QElapsedTimer t;
-    t.start();
-    while (done.isEmpty() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::spinUntil([&] { return !done.isEmpty(); });
     ASSERT_EQ(done.size(), 1);
     QStringList hosts = scanner.hosts();
     hosts.sort();
@@ -364,8 +362,7 @@ TEST(HostScannerSockets, FindsLoopbackResponders) {
     // The endpoint stays bound: a late reply is still listed.
     QUdpSocket late;
     late.writeDatagram(QByteArray("s_hi127.0.0.3|1") + '\0', QHostAddress::LocalHost, quint16(base + 2));
-    t.restart();
-    while (scanner.hosts().size() < 3 && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::spinUntil([&] { return scanner.hosts().size() >= 3; }, 3000);
     EXPECT_TRUE(scanner.hosts().contains(QStringLiteral("127.0.0.3")));
     // A burst is taken a few datagrams per wake-up, then the rest.
     QSignalSpy got(&transport, &pad::ScanTransport::datagramReceived);
@@ -373,8 +370,7 @@ TEST(HostScannerSockets, FindsLoopbackResponders) {
     QThread::msleep(50);
     QCoreApplication::processEvents();
     EXPECT_LE(got.size(), 2 * pad::UdpScanTransport::kDatagramsPerTurn);
-    t.restart();
-    while (got.size() < 100 && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::spinUntil([&] { return got.size() >= 100; }, 3000);
     EXPECT_EQ(got.size(), 100);
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/Gbk.h"
 #include "tests/support/Files.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/Ports.h"
 #include "tests/support/XvfbSession.h"
 
@@ -58,13 +59,11 @@ TEST(ClockX11, BlackTimeUpCoversTheScreen) {
                            {"QT_QPA_PLATFORM=xcb", "HOME=" + dir.path().toStdString(),
                             "XDG_RUNTIME_DIR=" + dir.path().toStdString()},
                            dir.path().toStdString()));
+    ASSERT_TRUE(kvtest::waitForHostPort(port, [&] { return host.running(); }))
+        << "the host did not start its service";
     QTcpSocket c;
-    for (int i = 0; i < 100 && c.state() != QAbstractSocket::ConnectedState; ++i) {
-        c.abort();
-        c.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-        if (!c.waitForConnected(100)) QTest::qWait(100);
-    }
-    ASSERT_EQ(c.state(), QAbstractSocket::ConnectedState) << "the host did not start its service";
+    c.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    ASSERT_TRUE(c.waitForConnected(2000));
     c.write("c_usertuvop|tuvop\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.bytesAvailable() > 0; }, 5000));
     ASSERT_TRUE(c.readAll().startsWith("s_ok"));
