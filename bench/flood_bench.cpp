@@ -26,11 +26,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/HostScanner.h"
-#include "controller/TForm1.h"
-#include "controller/TFormFile.h"
+#include "controller/app/TForm1.h"
+#include "controller/client/HostScanner.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/FileWindowLists.h"
+#include "controller/files/TFormFile.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Ports.h"
 

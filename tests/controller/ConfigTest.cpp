@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "common/IniFile.h"
-#include "controller/PadConfig.h"
+#include "controller/client/PadConfig.h"
 #include "tests/support/Files.h"
 
 using pad::PadConfig;

@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include "controller/ControlClient.h"
-#include "controller/KeyMap.h"
+#include "controller/client/ControlClient.h"
+#include "controller/local/KeyMap.h"
 #include "tests/support/Fakes.h"
 #include "tests/controller/ScriptedControlHost.h"
 

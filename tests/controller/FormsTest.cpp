@@ -22,13 +22,13 @@
 
 #include <random>
 
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/StatusLine.h"
-#include "controller/TForm1.h"
-#include "controller/TFormAnswer.h"
-#include "controller/TFormFile.h"
-#include "controller/TFormSet.h"
+#include "controller/app/TForm1.h"
+#include "controller/app/TFormAnswer.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/FileWindowLists.h"
+#include "controller/files/TFormFile.h"
+#include "controller/setup/TFormSet.h"
+#include "controller/widgets/StatusLine.h"
 #include "tests/support/Fakes.h"
 #include "tests/controller/ScriptedControlHost.h"
 #include "tests/support/Files.h"

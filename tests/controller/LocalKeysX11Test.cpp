@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "controller/TForm1.h"
-#include "controller/TFormSet.h"
+#include "controller/app/TForm1.h"
+#include "controller/setup/TFormSet.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/RealX11.h"
 #include "tests/support/XvfbSession.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "controller/LocalPpt.h"
+#include "controller/local/LocalPpt.h"
 #include "tests/support/Fakes.h"
 
 using pad::LocalPpt;

@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 
 #include "common/IniFile.h"
-#include "controller/TForm1.h"
-#include "controller/TFormAnswer.h"
-#include "controller/TFormFile.h"
+#include "controller/app/TForm1.h"
+#include "controller/app/TFormAnswer.h"
+#include "controller/files/TFormFile.h"
 #include "host/protocol/HostService.h"
 #include "host/protocol/HostUi.h"
 #include "host/protocol/ServiceListeners.h"

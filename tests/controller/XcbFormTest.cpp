@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "controller/TForm1.h"
-#include "controller/TFormFile.h"
+#include "controller/app/TForm1.h"
+#include "controller/files/TFormFile.h"
 #include "platform/QtServices.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/RealX11.h"

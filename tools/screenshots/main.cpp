@@ -40,11 +40,11 @@
 #include <utility>
 
 #include "common/IniFile.h"
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/TForm1.h"
-#include "controller/TFormAnswer.h"
-#include "controller/TFormFile.h"
+#include "controller/app/TForm1.h"
+#include "controller/app/TFormAnswer.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/FileWindowLists.h"
+#include "controller/files/TFormFile.h"
 #include "host/app/HostApp.h"
 #include "tests/support/HostFakes.h"
 #include "host/app/TForm1.h"

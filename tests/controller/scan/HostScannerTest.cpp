@@ -9,7 +9,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
-#include "controller/HostScanner.h"
+#include "controller/client/HostScanner.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/support/Wait.h"
 #include "platform/SystemServices.h"

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "controller/FileWindowLists.h"
+#include "controller/files/FileWindowLists.h"
 
 using pad::FileWindowLists;
 

@@ -16,13 +16,13 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/HostScanner.h"
-#include "controller/TForm1.h"
-#include "controller/TFormFile.h"
-#include "controller/TFormSet.h"
-#include "controller/UploadClient.h"
+#include "controller/app/TForm1.h"
+#include "controller/client/HostScanner.h"
+#include "controller/client/UploadClient.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/FileWindowLists.h"
+#include "controller/files/TFormFile.h"
+#include "controller/setup/TFormSet.h"
 #include "tests/support/Fakes.h"
 #include "tests/controller/upload/ScriptedUploadHost.h"
 #include "tests/support/Files.h"

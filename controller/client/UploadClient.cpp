@@ -1,4 +1,4 @@
-#include "controller/UploadClient.h"
+#include "controller/client/UploadClient.h"
 
 #include <QFileInfo>
 #include <QTcpSocket>
@@ -16,7 +16,7 @@
 #include "common/Gbk.h"
 #include "common/Protocol.h"
 #include "common/Text.h"
-#include "controller/ControlLineChannel.h"
+#include "controller/client/ControlLineChannel.h"
 
 namespace pad {
 

@@ -1,4 +1,4 @@
-#include "controller/DiscoveryAndFiles.h"
+#include "controller/files/DiscoveryAndFiles.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,14 +9,14 @@
 
 #include "common/Protocol.h"
 #include "common/Text.h"
-#include "controller/ControlClient.h"
-#include "controller/FileListClient.h"
-#include "controller/FileWindowLists.h"
-#include "controller/HostScanner.h"
-#include "controller/TForm1.h"
-#include "controller/TFormFile.h"
-#include "controller/TFormSet.h"
-#include "controller/UploadClient.h"
+#include "controller/app/TForm1.h"
+#include "controller/client/ControlClient.h"
+#include "controller/client/FileListClient.h"
+#include "controller/client/HostScanner.h"
+#include "controller/client/UploadClient.h"
+#include "controller/files/FileWindowLists.h"
+#include "controller/files/TFormFile.h"
+#include "controller/setup/TFormSet.h"
 
 namespace pad {
 

@@ -1,4 +1,4 @@
-#include "controller/TFormSet.h"
+#include "controller/setup/TFormSet.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "common/IniFile.h"
-#include "controller/SingleLine.h"
-#include "controller/StatusLine.h"
+#include "controller/widgets/SingleLine.h"
+#include "controller/widgets/StatusLine.h"
 
 namespace pad {
 

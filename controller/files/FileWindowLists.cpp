@@ -1,4 +1,4 @@
-#include "controller/FileWindowLists.h"
+#include "controller/files/FileWindowLists.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "controller/OneShotTimer.h"
+#include "controller/client/OneShotTimer.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "controller/TFormHelp.h"
+#include "controller/setup/TFormHelp.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/HelpText.h"
-#include "controller/TFormSet.h"
+#include "controller/setup/TFormSet.h"
 
 namespace pad {
 

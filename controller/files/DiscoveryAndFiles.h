@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "controller/ControlLineChannel.h"
+#include "controller/client/ControlLineChannel.h"
 
 namespace pad {
 

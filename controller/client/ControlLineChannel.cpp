@@ -1,4 +1,4 @@
-#include "controller/ControlLineChannel.h"
+#include "controller/client/ControlLineChannel.h"
 
 #include "common/Protocol.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "controller/OneShotTimer.h"
+#include "controller/client/OneShotTimer.h"
 
 class QTcpSocket;
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "controller/PadConfig.h"
+#include "controller/client/PadConfig.h"
 #include "platform/Platform.h"
 
 class QCheckBox;

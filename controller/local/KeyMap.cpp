@@ -1,4 +1,4 @@
-#include "controller/KeyMap.h"
+#include "controller/local/KeyMap.h"
 
 #include <unordered_map>
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "controller/ControlClient.h"
-#include "controller/LocalPpt.h"
-#include "controller/PadConfig.h"
+#include "controller/client/ControlClient.h"
+#include "controller/client/PadConfig.h"
+#include "controller/local/LocalPpt.h"
 #include "platform/Platform.h"
 
 class QCheckBox;

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "common/Text.h"
-#include "controller/TForm1.h"
+#include "controller/app/TForm1.h"
 #include "platform/Language.h"
 #include "platform/X11Services.h"
 

@@ -1,4 +1,4 @@
-#include "controller/LocalPpt.h"
+#include "controller/local/LocalPpt.h"
 
 #include "platform/KeySequence.h"
 

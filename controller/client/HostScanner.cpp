@@ -1,4 +1,4 @@
-#include "controller/HostScanner.h"
+#include "controller/client/HostScanner.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -8,7 +8,7 @@
 #include "common/Gbk.h"
 #include "common/Protocol.h"
 #include "common/Text.h"
-#include "controller/PadConfig.h"
+#include "controller/client/PadConfig.h"
 
 namespace pad {
 

@@ -1,4 +1,4 @@
-#include "controller/TForm1.h"
+#include "controller/app/TForm1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,15 +23,15 @@
 #include "common/IniFile.h"
 #include "common/Protocol.h"
 #include "common/Text.h"
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/HostScanner.h"
-#include "controller/KeyMap.h"
-#include "controller/LogBox.h"
-#include "controller/StatusLine.h"
-#include "controller/TFormAnswer.h"
-#include "controller/TFormFile.h"
-#include "controller/TFormHelp.h"
-#include "controller/TFormSet.h"
+#include "controller/app/TFormAnswer.h"
+#include "controller/client/HostScanner.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/TFormFile.h"
+#include "controller/local/KeyMap.h"
+#include "controller/setup/TFormHelp.h"
+#include "controller/setup/TFormSet.h"
+#include "controller/widgets/LogBox.h"
+#include "controller/widgets/StatusLine.h"
 
 namespace pad {
 

@@ -1,8 +1,8 @@
-#include "controller/FileListClient.h"
+#include "controller/client/FileListClient.h"
 
 #include "common/Gbk.h"
 #include "common/Protocol.h"
-#include "controller/ControlLineChannel.h"
+#include "controller/client/ControlLineChannel.h"
 
 namespace pad {
 

@@ -1,4 +1,4 @@
-#include "controller/ControlClient.h"
+#include "controller/client/ControlClient.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "controller/ControlLineChannel.h"
+#include "controller/client/ControlLineChannel.h"
 #include "platform/Platform.h"
 
 class QTcpSocket;

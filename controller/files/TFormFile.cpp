@@ -1,4 +1,4 @@
-#include "controller/TFormFile.h"
+#include "controller/files/TFormFile.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,10 +12,10 @@
 #include <algorithm>
 
 #include "common/Text.h"
-#include "controller/LogBox.h"
-#include "controller/SingleLine.h"
-#include "controller/StatusLine.h"
-#include "controller/TForm1.h"
+#include "controller/app/TForm1.h"
+#include "controller/widgets/LogBox.h"
+#include "controller/widgets/SingleLine.h"
+#include "controller/widgets/StatusLine.h"
 
 namespace pad {
 

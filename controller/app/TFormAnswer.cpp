@@ -1,4 +1,4 @@
-#include "controller/TFormAnswer.h"
+#include "controller/app/TFormAnswer.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "common/Protocol.h"
-#include "controller/ControlClient.h"
+#include "controller/client/ControlClient.h"
 
 namespace pad {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "controller/OneShotTimer.h"
+#include "controller/client/OneShotTimer.h"
 
 class QUdpSocket;
 

@@ -1,4 +1,4 @@
-#include "controller/PadConfig.h"
+#include "controller/client/PadConfig.h"
 
 #include <QDir>
 #include <QFile>
