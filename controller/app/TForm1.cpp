@@ -461,7 +461,7 @@ void TForm1::SpeedButton2showClick() {
         formFile_->close();
         move(screenRight() - 5, y());
         platform::Clock *clock = services_.clock.get();
-        local_->startShow(w, formSet_->CheckBoxFullScreen->isChecked(),
+        local_->startShow(w, formSet_->fullScreenShow(),
                           [clock] { clock->processMessages(); });
         setStayOnTop(true);
         TimerTOP->start();
@@ -738,7 +738,7 @@ void TForm1::TimerWposTimer() {
 void TForm1::TimerStartTimer() {
     TimerStart->stop();
     LabelLocalip->setText(QStringLiteral("本机IP:") + state_.localAddress);
-    if (formSet_->CheckBoxAutoScan->isChecked()) {
+    if (formSet_->autoScan()) {
         setStatus(QStringLiteral("启动自动扫描"));
         SpeedButtonScan->click();
     }

@@ -46,6 +46,7 @@ TFormAnswer::TFormAnswer(ControlClient *client, platform::Services services, QWi
     connect(SpeedButtonIgnore, &QPushButton::clicked, this, &TFormAnswer::SpeedButtonIgnoreClick);
 
     Timer1AutoClose = new QTimer(this);
+    Timer1AutoClose->setObjectName(QStringLiteral("Timer1AutoClose"));
     Timer1AutoClose->setSingleShot(true);
     Timer1AutoClose->setInterval(kAutoCloseMs);
     connect(Timer1AutoClose, &QTimer::timeout, this, &TFormAnswer::Timer1AutoCloseTimer);

@@ -25,13 +25,6 @@ public:
     void SpeedButtonIgnoreClick();
     void Timer1AutoCloseTimer();
 
-    QLabel *Label1;
-    QLabel *Label2;
-    QPushButton *SpeedButtonAgree;
-    QPushButton *SpeedButtonReject;
-    QPushButton *SpeedButtonIgnore;
-    QTimer *Timer1AutoClose;
-
     static constexpr int kAutoCloseMs = 30000;
     static constexpr int kWidth = 430, kHeight = 230;
 
@@ -42,6 +35,12 @@ private:
     void centreOnScreen();
     void answer(const QByteArray &word);
 
+    QLabel *Label1;
+    QLabel *Label2;
+    QPushButton *SpeedButtonAgree;
+    QPushButton *SpeedButtonReject;
+    QPushButton *SpeedButtonIgnore;
+    QTimer *Timer1AutoClose;
     ControlClient *client_;
     platform::Services services_;
 };

@@ -44,8 +44,8 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
     env.prefixList = [fs] { return fs->scanLines(); };
     // As a line of the list: a final line end in the memo must not leave a blank line before it.
     env.appendPrefix = [fs](const QString &p) { fs->setScanLines(fs->scanLines() << p); };
-    env.controlPortText = [fs] { return fs->EditControlPort->text(); };
-    env.autoConnectEnabled = [fs] { return fs->CheckBoxAutoConnect->isChecked(); };
+    env.controlPortText = [fs] { return fs->controlPortText(); };
+    env.autoConnectEnabled = [fs] { return fs->autoConnect(); };
     // A session that is up, being set up, or dropped but not yet reset.
     env.isConnected = [form1, client] {
         return client->isConnected() || client->isConnecting() ||

@@ -16,13 +16,14 @@ public:
     void SpeedButtonSoftClick();
     void SpeedButtonActClick();
 
+    static QString instructionsText();
+
+private:
     QPushButton *SpeedButtonSoft;
     QPushButton *SpeedButtonAct;
     QPlainTextEdit *MemoSoft;
     QPlainTextEdit *MemoAct;
     QStatusBar *StatusBar1;
-
-    static QString instructionsText();
 };
 
 }  // namespace pad

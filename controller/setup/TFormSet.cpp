@@ -96,6 +96,11 @@ void TFormSet::setScanLines(const QStringList &lines) { MemoIP->setPlainText(lin
 
 QString TFormSet::statusText() const { return StatusBar1->text(); }
 
+bool TFormSet::autoScan() const { return CheckBoxAutoScan->isChecked(); }
+bool TFormSet::autoConnect() const { return CheckBoxAutoConnect->isChecked(); }
+bool TFormSet::fullScreenShow() const { return CheckBoxFullScreen->isChecked(); }
+QString TFormSet::controlPortText() const { return EditControlPort->text(); }
+
 QString TFormSet::impressShowNote() {
     return QStringLiteral("LibreOffice Impress不受“本机全屏放映”影响，总是按它自己的“幻灯片放映设置”放映（默认全屏）。");
 }

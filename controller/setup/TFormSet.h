@@ -34,11 +34,18 @@ public:
     QStringList scanLines() const;
     void setScanLines(const QStringList &lines);
     QString statusText() const;
+    // The live options: "启动后自动扫描", "扫描后自动连接", "本机全屏放映" ticked,
+    // and the port the scan probes, as typed.
+    bool autoScan() const;
+    bool autoConnect() const;
+    bool fullScreenShow() const;
+    QString controlPortText() const;
 
     // What the full-screen option means with LibreOffice Impress, whose
     // windowed-show keys would open a menu: shown under the option and in the help.
     static QString impressShowNote();
 
+private:
     QCheckBox *CheckBoxAutoScan;
     QCheckBox *CheckBoxAutoConnect;
     QCheckBox *CheckBoxFullScreen;
@@ -51,8 +58,6 @@ public:
     QPushButton *SpeedButtonSave;
     QPushButton *SpeedButton2;
     StatusLine *StatusBar1;
-
-private:
     PadConfig *config_;
     platform::Services services_;
     std::function<QString()> localAddress_;

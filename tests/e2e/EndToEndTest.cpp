@@ -30,6 +30,7 @@
 #include "controller/files/FileWindowLists.h"
 #include "controller/files/TFormFile.h"
 #include "controller/setup/TFormSet.h"
+#include "tests/support/Controls.h"
 #include "tests/support/Fakes.h"
 #include "platform/QtServices.h"
 #include "tests/support/Ports.h"
@@ -188,7 +189,7 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
         ASSERT_TRUE(spinUntil([&] { return secondLines.contains("s_ok"); }));
         second.sendLine("c_ask");
         ASSERT_TRUE(spinUntil([&] { return form.formAnswer()->isVisible(); }));
-        form.formAnswer()->SpeedButtonAgree->click();
+        kvtest::control<QPushButton>(form.formAnswer(), "SpeedButtonAgree")->click();
         ASSERT_TRUE(spinUntil([&] { return secondLines.contains("s_agree"); }));
         second.sendLine("VD35");
         spinUntil([] { return false; }, 300);

@@ -30,9 +30,11 @@
 #include "controller/setup/TFormSet.h"
 #include "controller/widgets/StatusLine.h"
 #include "tests/support/Fakes.h"
+#include "tests/controller/PadControls.h"
 #include "tests/controller/ScriptedControlHost.h"
 #include "tests/support/Files.h"
 
+using padtest::inSettings;
 using padtest::ScriptedControlHost;
 using kvtest::spinUntil;
 
@@ -238,24 +240,27 @@ TEST_F(FormFixture, ReplyTable) {
 TEST_F(FormFixture, AnswerWindow) {
     login();
     pad::TFormAnswer &answer = *form->formAnswer();
+    auto *question = kvtest::control<QLabel>(&answer, "Label1");
+    auto *autoClose = kvtest::control<QTimer>(&answer, "Timer1AutoClose");
+    auto *agree = kvtest::control<QPushButton>(&answer, "SpeedButtonAgree");
     EXPECT_FALSE(answer.isVisible());
-    EXPECT_FALSE(answer.Timer1AutoClose->isActive());  // counts only once shown
+    EXPECT_FALSE(autoClose->isActive());  // counts only once shown
     host.send("s_ask 127.0.0.5 \r\n");
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }));
-    EXPECT_EQ(answer.Label1->text(), QStringLiteral("127.0.0.5申请控制投影，同意吗？"));
-    EXPECT_TRUE(answer.Timer1AutoClose->isActive());
-    EXPECT_EQ(answer.Timer1AutoClose->interval(), 30000);
+    EXPECT_EQ(question->text(), QStringLiteral("127.0.0.5申请控制投影，同意吗？"));
+    EXPECT_TRUE(autoClose->isActive());
+    EXPECT_EQ(autoClose->interval(), 30000);
     host.send("s_ask127.0.0.6\r\n");  // the question follows the latest applicant
-    ASSERT_TRUE(spinUntil([&] { return answer.Label1->text().startsWith(QStringLiteral("127.0.0.6")); }));
+    ASSERT_TRUE(spinUntil([&] { return question->text().startsWith(QStringLiteral("127.0.0.6")); }));
 
     host.received.clear();
-    answer.SpeedButtonAgree->click();
-    answer.SpeedButtonAgree->click();  // a second "c_agree" would take control from the applicant again
+    agree->click();
+    agree->click();  // a second "c_agree" would take control from the applicant again
     form->SpeedButtonAsk->click();
     ASSERT_TRUE(host.waitReceived("c_ask\r\n"));
     EXPECT_EQ(host.received, QByteArray("c_agree\r\nc_ask\r\n"));
     EXPECT_FALSE(answer.isVisible());
-    EXPECT_FALSE(answer.Timer1AutoClose->isActive());
+    EXPECT_FALSE(autoClose->isActive());
 
     host.send("s_ask127.0.0.7\r\n");
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }));
@@ -264,7 +269,7 @@ TEST_F(FormFixture, AnswerWindow) {
     EXPECT_FALSE(answer.isVisible());
     host.send("s_ask127.0.0.7\r\n");
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }));
-    answer.SpeedButtonReject->click();
+    kvtest::control<QPushButton>(&answer, "SpeedButtonReject")->click();
     ASSERT_TRUE(host.waitReceived("c_reject\r\n"));
     EXPECT_EQ(host.received, QByteArray("c_reject\r\n"));
     EXPECT_FALSE(answer.isVisible());
@@ -401,7 +406,7 @@ TEST_F(FormFixture, ShowStartsLocallyThenRemotely) {
     EXPECT_TRUE(form->TimerTOP->isActive());
     EXPECT_FALSE(file().isVisible());
 
-    form->formSet()->CheckBoxFullScreen->setChecked(true);
+    inSettings<QCheckBox>(*form, "CheckBoxFullScreen")->setChecked(true);
     fakes.log->clear();
     form->SpeedButton2show->click();
     EXPECT_EQ(actions(), (QStringList{sw(ppt), "sleep 200", "down 116", "up 116", "sleep 50", "send c_show"}));
@@ -485,41 +490,44 @@ TEST_F(FormFixture, SettingsLoadSaveAndPrefixes) {
     ASSERT_TRUE(writeFile(QDir(dir.path()).filePath("scan.ini"), "127.0.9.\r\n"));
     makeForm();
     pad::TFormSet &set = *form->formSet();
-    EXPECT_TRUE(set.CheckBoxAutoScan->isChecked());
-    EXPECT_FALSE(set.CheckBoxAutoConnect->isChecked());
-    EXPECT_EQ(set.EditControlPort->text(), QStringLiteral("9000"));
+    auto *memo = inSettings<QPlainTextEdit>(*form, "MemoIP");
+    auto *save = inSettings<QPushButton>(*form, "SpeedButtonSave");
+    auto *addSelf = inSettings<QPushButton>(*form, "SpeedButtonAddSelf");
+    EXPECT_TRUE(inSettings<QCheckBox>(*form, "CheckBoxAutoScan")->isChecked());
+    EXPECT_FALSE(inSettings<QCheckBox>(*form, "CheckBoxAutoConnect")->isChecked());
+    EXPECT_EQ(inSettings<QLineEdit>(*form, "EditControlPort")->text(), QStringLiteral("9000"));
     EXPECT_EQ(set.scanLines(), QStringList{"127.0.9."});
 
-    set.MemoIP->setPlainText(QStringLiteral("10.0.0\n 192.168.1.25\n172.16.5. \n"));
-    set.SpeedButtonSave->click();
+    memo->setPlainText(QStringLiteral("10.0.0\n 192.168.1.25\n172.16.5. \n"));
+    save->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("已保存"));
     EXPECT_EQ(set.scanLines(), (QStringList{"10.0.0.", "192.168.1.", "172.16.5."}));
     EXPECT_EQ(readFile(QDir(dir.path()).filePath("scan.ini")), QByteArray("10.0.0.\r\n192.168.1.\r\n172.16.5.\r\n"));
     const QByteArray ini = readFile(QDir(dir.path()).filePath("slidepad.ini"));
     EXPECT_TRUE(ini.contains("AutoConnect=False"));
 
-    set.MemoIP->setPlainText(QStringLiteral("10.0.0\n192.168\n1.1.1."));
-    set.EditUser->setText(QStringLiteral("changed"));
-    set.SpeedButtonSave->click();
+    memo->setPlainText(QStringLiteral("10.0.0\n192.168\n1.1.1."));
+    inSettings<QLineEdit>(*form, "EditUser")->setText(QStringLiteral("changed"));
+    save->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("IP格式有错，保存失败"));
     EXPECT_EQ(set.scanLines(), (QStringList{"10.0.0.", "192.168", "1.1.1."}));
     EXPECT_EQ(readFile(QDir(dir.path()).filePath("scan.ini")), QByteArray("10.0.0.\r\n192.168.1.\r\n172.16.5.\r\n"));
     EXPECT_TRUE(readFile(QDir(dir.path()).filePath("slidepad.ini")).contains("ClientUser=changed"));
 
-    set.MemoIP->clear();
-    set.SpeedButtonSave->click();
+    memo->clear();
+    save->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("已保存"));
     EXPECT_EQ(readFile(QDir(dir.path()).filePath("scan.ini")), QByteArray());
 
     form->state().localAddress.clear();
-    set.SpeedButtonAddSelf->click();
+    addSelf->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("未检测到本机IP"));
     EXPECT_TRUE(set.scanLines().isEmpty());
     form->state().localAddress = QStringLiteral("127.0.0.1");
-    set.MemoIP->setPlainText(QStringLiteral("10.0.0."));
-    set.SpeedButtonAddSelf->click();
+    memo->setPlainText(QStringLiteral("10.0.0."));
+    addSelf->click();
     EXPECT_EQ(set.scanLines(), (QStringList{"127.0.0.", "10.0.0."}));
-    set.SpeedButtonAddSelf->click();
+    addSelf->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("本机所属网段已经在列表中"));
 }
 
@@ -633,7 +641,7 @@ TEST_F(FormFixture, StartUpTimerShowsAddressAndRunsTheScanHook) {
     form->TimerStartTimer();
     EXPECT_EQ(form->LabelLocalip->text(), QStringLiteral("本机IP:127.0.0.1"));
     EXPECT_EQ(scans, 0);
-    form->formSet()->CheckBoxAutoScan->setChecked(true);
+    inSettings<QCheckBox>(*form, "CheckBoxAutoScan")->setChecked(true);
     form->TimerStartTimer();
     EXPECT_EQ(scans, 1);
     file().SpeedButtonScan->click();

@@ -9,12 +9,14 @@
 
 #include "controller/app/TForm1.h"
 #include "controller/setup/TFormSet.h"
+#include "tests/controller/PadControls.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/RealX11.h"
 #include "tests/support/XvfbSession.h"
 
 using kvtest::KeyRecorder;
 using kvtest::XvfbSession;
+using padtest::inSettings;
 using Keys = std::vector<std::string>;
 
 TEST(ControllerX11, LocalButtonsAndKeysPressIntoPowerPointOnly) {
@@ -35,7 +37,7 @@ TEST(ControllerX11, LocalButtonsAndKeysPressIntoPowerPointOnly) {
         form.TimerWpos->stop();
         form.TimerStart->stop();
         form.setMainWindowId(self.window());
-        form.formSet()->CheckBoxFullScreen->setChecked(true);
+        inSettings<QCheckBox>(form, "CheckBoxFullScreen")->setChecked(true);
 
         form.SpeedButton2Next->click();
         EXPECT_EQ(ppt.waitForKeys(2), (Keys{"press Next", "release Next"}));

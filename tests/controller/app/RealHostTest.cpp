@@ -20,6 +20,7 @@
 #include "host/protocol/HostService.h"
 #include "host/protocol/HostUi.h"
 #include "host/protocol/ServiceListeners.h"
+#include "tests/support/Controls.h"
 #include "tests/support/Fakes.h"
 #include "tests/controller/ScriptedControlHost.h"
 #include "tests/support/Files.h"
@@ -91,8 +92,8 @@ TEST(RealHost, LogInPageAndHandOverControl) {
     b.form->SpeedButtonAsk->click();
     pad::TFormAnswer &answer = *a.form->formAnswer();
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }, 5000));
-    EXPECT_EQ(answer.Label1->text(), QStringLiteral("127.0.0.2申请控制投影，同意吗？"));
-    answer.SpeedButtonAgree->click();
+    EXPECT_EQ(kvtest::control<QLabel>(&answer, "Label1")->text(), QStringLiteral("127.0.0.2申请控制投影，同意吗？"));
+    kvtest::control<QPushButton>(&answer, "SpeedButtonAgree")->click();
     EXPECT_FALSE(answer.isVisible());
     ASSERT_TRUE(b.status(QStringLiteral("申请控制投影成功")));
     EXPECT_EQ(ui.controllerText, QStringLiteral("127.0.0.2"));
@@ -146,7 +147,7 @@ TEST(RealHost, TheHostProgramAnswersLoginPagingAndRequest) {
     b.form->SpeedButtonAsk->click();
     pad::TFormAnswer &answer = *a.form->formAnswer();
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }, 5000));
-    answer.SpeedButtonAgree->click();
+    kvtest::control<QPushButton>(&answer, "SpeedButtonAgree")->click();
     EXPECT_TRUE(b.status(QStringLiteral("申请控制投影成功")));
     a.form->formFile()->SpeedButtonConnect->click();
     EXPECT_EQ(a.form->statusText(), QStringLiteral("与投影端断开"));

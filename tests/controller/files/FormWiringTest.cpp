@@ -24,6 +24,7 @@
 #include "controller/files/TFormFile.h"
 #include "controller/setup/TFormSet.h"
 #include "tests/support/Fakes.h"
+#include "tests/controller/PadControls.h"
 #include "tests/controller/upload/ScriptedUploadHost.h"
 #include "tests/support/Files.h"
 #include "tests/support/Wait.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using kvtest::spinUntil;
+using padtest::inSettings;
 
 QStringList items(QListWidget *l) {
     QStringList out;
@@ -191,9 +193,9 @@ TEST_F(Pad, ScanButtonsScanTheLoopbackPrefixAndConnectTheAnswer) {
                                     port);
         }
     });
-    form->formSet()->EditControlPort->setText(QString::number(base));
+    inSettings<QLineEdit>(*form, "EditControlPort")->setText(QString::number(base));
     form->formSet()->setScanLines({});
-    form->formSet()->CheckBoxAutoConnect->setChecked(true);
+    inSettings<QCheckBox>(*form, "CheckBoxAutoConnect")->setChecked(true);
     form->show();
     file().show();  // open already: the scan does not reload its login fields
     file().editControlPort->setText(QString::number(base));
@@ -250,17 +252,17 @@ TEST_F(Pad, CommandsFocusTheFileListsAndTheListsOpenAfterARefusal) {
 
 TEST_F(Pad, TheLocalPrefixJoinsTheListAsALine) {
     // A list typed with a final line end, and a port the scan refuses: nothing is sent.
-    form->formSet()->MemoIP->setPlainText(QStringLiteral("127.0.1.\n"));
-    form->formSet()->EditControlPort->setText(QStringLiteral("x"));
+    inSettings<QPlainTextEdit>(*form, "MemoIP")->setPlainText(QStringLiteral("127.0.1.\n"));
+    inSettings<QLineEdit>(*form, "EditControlPort")->setText(QStringLiteral("x"));
     form->SpeedButtonScan->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("扫描终止"));
-    EXPECT_EQ(form->formSet()->MemoIP->toPlainText(), QStringLiteral("127.0.1.\n127.0.0."));
+    EXPECT_EQ(inSettings<QPlainTextEdit>(*form, "MemoIP")->toPlainText(), QStringLiteral("127.0.1.\n127.0.0."));
     form->formSet()->SpeedButtonSaveClick();
     EXPECT_EQ(form->formSet()->statusText(), QStringLiteral("已保存"));
 }
 
 TEST_F(Pad, AConnectEndsTheProbedPrefixAsItStarts) {
-    form->formSet()->EditControlPort->setText(QString::number(host.port()));
+    inSettings<QLineEdit>(*form, "EditControlPort")->setText(QString::number(host.port()));
     form->formSet()->setScanLines({});  // the local prefix 127.0.0. only
     form->SpeedButtonScan->click();
     if (form->statusText() == QStringLiteral("扫描终止")) GTEST_SKIP() << "reply port taken";
