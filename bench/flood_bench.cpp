@@ -29,7 +29,6 @@
 #include "controller/app/TForm1.h"
 #include "controller/client/HostScanner.h"
 #include "controller/files/DiscoveryAndFiles.h"
-#include "controller/files/FileWindowLists.h"
 #include "controller/files/TFormFile.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Ports.h"
@@ -104,7 +103,6 @@ int main(int argc, char **argv) {
     pad::TForm1 form(fakes.services(), dir.path());
     form.TimerWpos->stop();
     form.TimerStart->stop();
-    pad::FileWindowLists &lists = form.files()->lists();
     std::atomic<bool> stop{false};
 
     // Scan replies with ever new addresses, as fast as the peer can send them.
@@ -129,8 +127,8 @@ int main(int argc, char **argv) {
     print("scan replies", f,
           QStringLiteral("%1 datagrams sent; %2 host rows, %3 log lines")
               .arg(datagrams)
-              .arg(lists.ListViewHost->topLevelItemCount())
-              .arg(form.formFile()->Memo1->document()->blockCount()));
+              .arg(form.formFile()->findChild<QTreeWidget *>("ListViewHost")->topLevelItemCount())
+              .arg(form.formFile()->findChild<QPlainTextEdit *>("Memo1")->document()->blockCount()));
 
     // A host that logs the controller in, then sends reply words without pause.
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -158,9 +156,9 @@ int main(int argc, char **argv) {
             sent += k;
         }
     });
-    form.formFile()->EditRip->setText(QStringLiteral("127.0.0.1"));
-    form.formFile()->editControlPort->setText(QString::number(base));
-    form.formFile()->SpeedButtonConnect->click();
+    form.formFile()->findChild<QLineEdit *>("EditRip")->setText(QStringLiteral("127.0.0.1"));
+    form.formFile()->findChild<QLineEdit *>("editControlPort")->setText(QString::number(base));
+    form.formFile()->findChild<QPushButton *>("SpeedButtonConnect")->click();
     bool loggedIn = false;
     f = measure(ms, [&] {
         loggedIn = form.SButtonConnect->text() == QStringLiteral("断开");
@@ -173,7 +171,7 @@ int main(int argc, char **argv) {
               .arg(double(sent) / 1e6, 0, 'f', 1)
               .arg(loggedIn ? "yes" : "no")
               .arg(form.memo1->document()->blockCount())
-              .arg(lists.ListBox1->count()));
+              .arg(form.formFile()->findChild<QListWidget *>("ListBox1")->count()));
     if (peer >= 0) ::close(peer);
     ::close(server);
     return 0;

@@ -215,7 +215,10 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
     // The main window sees every key first.
     qApp->installEventFilter(this);
 
-    formFile_ = std::make_unique<TFormFile>(this);
+    formFile_ = std::make_unique<TFormFile>(config_.get());
+    connect(formFile_.get(), &TFormFile::connectRequested, this, &TForm1::SButtonConnectClick);
+    connect(formFile_.get(), &TFormFile::scanRequested, this, &TForm1::SpeedButtonScanClick);
+    connect(formFile_.get(), &TFormFile::openRequested, this, &TForm1::SpeedButtonOpenClick);
     formSet_ = std::make_unique<TFormSet>(config_.get(), services_, [this] { return state_.localAddress; });
     formHelp_ = std::make_unique<TFormHelp>();
     formAnswer_ = std::make_unique<TFormAnswer>(client_, services_);
@@ -284,7 +287,7 @@ void TForm1::setRemoteLoggedIn(bool on) {
 
 void TForm1::setConnectCaption(const QString &caption) {
     SButtonConnect->setText(caption);
-    formFile_->SpeedButtonConnect->setText(caption);
+    formFile_->setConnectCaption(caption);
 }
 
 bool TForm1::remoteReady() const { return CheckBoxRemote->isChecked() && CheckBoxRemote->isEnabled(); }
@@ -307,8 +310,8 @@ void TForm1::SButtonConnectClick() {
     }
     if (client_->isConnecting()) return;  // operated again from inside the running attempt
     TFormFile &ff = *formFile_;
-    const QString host = kv::trimmed(ff.EditRip->text());
-    const QString portText = kv::trimmed(ff.editControlPort->text());
+    const QString host = kv::trimmed(ff.hostAddress());
+    const QString portText = kv::trimmed(ff.controlPortText());
     if (host.isEmpty() || portText.isEmpty()) {
         setStatus(QStringLiteral("请输入投影端IP和端口"));
         ff.show();
@@ -327,9 +330,9 @@ void TForm1::SButtonConnectClick() {
         ff.show();
         return;
     }
-    if (ff.EditRip->text() != address) ff.EditRip->setText(address);
-    const auto user = kv::toGbk(kv::trimmed(ff.editUser->text()));
-    const auto pass = kv::toGbk(kv::trimmed(ff.EditPass->text()));
+    if (ff.hostAddress() != address) ff.setHostAddress(address);
+    const auto user = kv::toGbk(kv::trimmed(ff.userName()));
+    const auto pass = kv::toGbk(kv::trimmed(ff.password()));
     if (!user || !pass || kv::hasLineBreak(*user) || kv::hasLineBreak(*pass)) {
         setStatus(QStringLiteral("用户名或密码含有无法发送的字符"));
         return;
@@ -349,8 +352,7 @@ void TForm1::disconnectPath() {
     setRemoteLoggedIn(false);
     setConnectCaption(kConnect);
     // The file window's remote buttons act only on a logged-in connection.
-    formFile_->SpeedButtonRefresh->setEnabled(false);
-    formFile_->SpeedButtonUp->setEnabled(false);
+    formFile_->setListAndUploadEnabled(false);
     // A request came on the connection that ended: its answer would reach the next one.
     formAnswer_->hide();
     setStayOnTop(false);
@@ -369,9 +371,8 @@ void TForm1::onIdleCutOff() {
 void TForm1::refusedLook(const QString &status) {
     log(status);
     setConnectCaption(kConnect);
-    formFile_->SpeedButtonUp->setEnabled(false);
-    formFile_->SpeedButtonOpen->setEnabled(false);
-    formFile_->SpeedButtonRefresh->setEnabled(false);
+    formFile_->setListAndUploadEnabled(false);
+    formFile_->setOpenEnabled(false);
     SpeedButtonAsk->setEnabled(false);
     setStatus(status);
     setRemoteLoggedIn(false);
@@ -383,9 +384,8 @@ void TForm1::onReply(ControlClient::Reply kind, const QByteArray &line) {
     case R::Ok:
         log(QStringLiteral("连接投影端成功"));
         setConnectCaption(kDisconnect);
-        formFile_->SpeedButtonRefresh->setEnabled(true);
-        formFile_->SpeedButtonUp->setEnabled(true);
-        formFile_->SpeedButtonOpen->setEnabled(true);
+        formFile_->setListAndUploadEnabled(true);
+        formFile_->setOpenEnabled(true);
         SpeedButtonAsk->setEnabled(true);
         setStatus(QStringLiteral("与投影端连接成功"));
         setRemoteLoggedIn(true);
@@ -453,7 +453,7 @@ void TForm1::SpeedButton2showClick() {
         if (!w) {
             formFile_->hide();
             openFileWindowDocked();
-            if (formFile_->focusLocalFileList) formFile_->focusLocalFileList();
+            formFile_->focusLocalFileList();
             setStatus(kNoLocalPpt);
             return;
         }
@@ -482,10 +482,10 @@ void TForm1::SpeedButtonOpenClick() {
     sayIfOffline();
     TimerTOP->stop();
     if (remoteReady()) {
-        const QString name = kv::trimmed(formFile_->EditRFile->text());
+        const QString name = kv::trimmed(formFile_->pickedRemoteFile());
         if (name.isEmpty()) {
             openFileWindowDocked(false);  // shown for the name: login fields typed there stay
-            if (formFile_->focusHostList) formFile_->focusHostList();
+            formFile_->focusHostList();
             setStatus(QStringLiteral("请选择远端的文件"));
             return;
         }
@@ -497,7 +497,7 @@ void TForm1::SpeedButtonOpenClick() {
         client_->sendLine(wire::command::open + *bytes);
     }
     if (CheckBoxLocal->isChecked()) {
-        const QString path = formFile_->MaskEditFile->text();
+        const QString path = formFile_->pickedLocalFile();
         const QFileInfo fi(path);
         if (!path.isEmpty() && fi.isFile()) {
             state_.localFilePath = path;
@@ -510,7 +510,7 @@ void TForm1::SpeedButtonOpenClick() {
             return;
         }
         openFileWindowDocked(false);
-        if (formFile_->focusLocalFileList) formFile_->focusLocalFileList();
+        formFile_->focusLocalFileList();
         setStatus(QStringLiteral("请选择本地的文件"));
     }
 }

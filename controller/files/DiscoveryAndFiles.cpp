@@ -34,8 +34,7 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
     TFormSet *fs = form1->formSet();
     ControlClient *client = form1->client();
 
-    lists_ = std::make_unique<FileWindowLists>(FileWindowLists::Fields{
-        ff->remoteListsArea, ff->localBrowserArea, ff->LabelLocal, ff->EditRFile, ff->MaskEditFile, ff->EditRip});
+    FileWindowLists *lists = &ff->lists();
     list_ = std::make_unique<FileListClient>(&channel_);
     upload_ = std::make_unique<UploadClient>(&channel_, qtOneShotFactory());
 
@@ -60,24 +59,18 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
     connect(scanner_.get(), &HostScanner::showFileWindow, form1, [form1] {
         if (!form1->formFile()->isVisible()) form1->SpeedButtonFileClick();
     });
-    connect(scanner_.get(), &HostScanner::hostsCleared, lists_.get(), &FileWindowLists::clearHosts);
-    connect(scanner_.get(), &HostScanner::hostListed, lists_.get(), &FileWindowLists::addHostRow);
+    connect(scanner_.get(), &HostScanner::hostsCleared, lists, &FileWindowLists::clearHosts);
+    connect(scanner_.get(), &HostScanner::hostListed, lists, &FileWindowLists::addHostRow);
     connect(scanner_.get(), &HostScanner::logLine, form1, &TForm1::log);
     connect(scanner_.get(), &HostScanner::datagramLogged, ff, &TFormFile::log);
-    connect(scanner_.get(), &HostScanner::autoConnectAddress, ff, [ff](const QString &a) { ff->EditRip->setText(a); });
+    connect(scanner_.get(), &HostScanner::autoConnectAddress, ff, &TFormFile::setHostAddress);
     connect(scanner_.get(), &HostScanner::autoConnectRequested, form1, [form1] { form1->SButtonConnectClick(); });
     // Any connection attempt ends the prefix being scanned, as it starts.
     form1->onConnectAttempt = [this] { scanner_->endCurrentPrefix(); };
-    connect(lists_.get(), &FileWindowLists::hostActivated, form1, [form1] { form1->SButtonConnectClick(); });
-    // The open command itself: a refused login disables the button, not the lists.
-    connect(lists_.get(), &FileWindowLists::openRequested, ff, [ff] { ff->SpeedButtonOpenClick(); });
-    // The lists live in the file window, so these stay valid as long as it does.
-    ff->focusHostList = [w = lists_->ListViewHost] { w->setFocus(Qt::OtherFocusReason); };
-    ff->focusLocalFileList = [w = lists_->FileListBox1] { w->setFocus(Qt::OtherFocusReason); };
 
     // File list and upload.
-    connect(ff->SpeedButtonRefresh, &QPushButton::clicked, this, &DiscoveryAndFiles::SpeedButtonRefreshClick);
-    connect(ff->SpeedButtonUp, &QPushButton::clicked, this, &DiscoveryAndFiles::SpeedButtonUpClick);
+    connect(ff, &TFormFile::refreshRequested, this, &DiscoveryAndFiles::SpeedButtonRefreshClick);
+    connect(ff, &TFormFile::uploadRequested, this, &DiscoveryAndFiles::SpeedButtonUpClick);
     // A lone "s_qitaup": the host gives the upload slot to someone else.
     // The lone "s_busylist" ends a listing.
     connect(client, &ControlClient::unterminatedReply, this, [this](const QByteArray &word) {
@@ -96,8 +89,8 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
     connect(client->socket(), &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::UnconnectedState) upload_->abort();
     });
-    connect(list_.get(), &FileListClient::cleared, lists_.get(), &FileWindowLists::clearRemote);
-    connect(list_.get(), &FileListClient::nameAdded, lists_.get(), &FileWindowLists::addRemote);
+    connect(list_.get(), &FileListClient::cleared, lists, &FileWindowLists::clearRemote);
+    connect(list_.get(), &FileListClient::nameAdded, lists, &FileWindowLists::addRemote);
     connect(list_.get(), &FileListClient::statusText, form1, &TForm1::setStatus);
     connect(upload_.get(), &UploadClient::statusText, ff, &TFormFile::setStatus);
     connect(upload_.get(), &UploadClient::messageBox, this,
@@ -106,8 +99,8 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
         form1->state().clientState = PadState::Uploading;
         scanner_->endCurrentPrefix();
     });
-    connect(upload_.get(), &UploadClient::progressVisible, lists_.get(), &FileWindowLists::showProgress);
-    connect(upload_.get(), &UploadClient::progressChanged, lists_.get(), &FileWindowLists::setProgress);
+    connect(upload_.get(), &UploadClient::progressVisible, lists, &FileWindowLists::showProgress);
+    connect(upload_.get(), &UploadClient::progressChanged, lists, &FileWindowLists::setProgress);
     connect(upload_.get(), &UploadClient::listRefreshWanted, this, &DiscoveryAndFiles::refreshWhileLive);
     // A long upload is no idle session.
     connect(upload_.get(), &UploadClient::activity, client, &ControlClient::touch);
@@ -123,7 +116,7 @@ void DiscoveryAndFiles::setScanCaption(const QString &caption) {
     if (stop) state = PadState::Scanning;
     else if (state == PadState::Scanning) state = PadState::Idle;
     form1_->SpeedButtonScan->setText(stop ? caption : QStringLiteral(" 扫描"));
-    form1_->formFile()->SpeedButtonScan->setText(stop ? caption : QStringLiteral(" 扫描 "));
+    form1_->formFile()->showScanRunning(stop);
 }
 
 bool DiscoveryAndFiles::saidOffline() {
@@ -144,14 +137,14 @@ void DiscoveryAndFiles::SpeedButtonUpClick() {
     form1_->client()->touch();
     // Only a logged-in connection takes an upload; the local names stay as they were.
     if (saidOffline()) return;
-    form1_->state().localFilePath = kv::trimmed(form1_->formFile()->MaskEditFile->text());
+    form1_->state().localFilePath = kv::trimmed(form1_->formFile()->pickedLocalFile());
     if (upload_->start(form1_->state().localFilePath))
         form1_->state().localFileName = upload_->localFileName();
 }
 
 void DiscoveryAndFiles::onLoggedIn() {
     // The host that accepted the login is listed, then its files are pulled.
-    scanner_->addHost(form1_->formFile()->EditRip->text());
+    scanner_->addHost(form1_->formFile()->hostAddress());
     refreshWhileLive();
 }
 

@@ -13,7 +13,6 @@ namespace pad {
 
 class ControlClient;
 class FileListClient;
-class FileWindowLists;
 class HostScanner;
 class TForm1;
 class UdpScanTransport;
@@ -42,7 +41,6 @@ public:
     HostScanner &scanner() { return *scanner_; }
     FileListClient &fileList() { return *list_; }
     UploadClient &upload() { return *upload_; }
-    FileWindowLists &lists() { return *lists_; }
     UdpScanTransport &transport() { return *transport_; }
 
     // The file window's buttons.
@@ -63,7 +61,6 @@ private:
     std::unique_ptr<HostScanner> scanner_;
     std::unique_ptr<FileListClient> list_;
     std::unique_ptr<UploadClient> upload_;
-    std::unique_ptr<FileWindowLists> lists_;
 };
 
 }  // namespace pad

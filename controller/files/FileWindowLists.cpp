@@ -258,6 +258,9 @@ void FileWindowLists::showProgress(bool shown) {
 
 void FileWindowLists::setProgress(int percent) { ProgressBar1->setValue(percent); }
 
+void FileWindowLists::focusHostList() { ListViewHost->setFocus(Qt::OtherFocusReason); }
+void FileWindowLists::focusLocalFileList() { FileListBox1->setFocus(Qt::OtherFocusReason); }
+
 void FileWindowLists::FileListBox1Change() {
     QListWidgetItem *it = FileListBox1->currentItem();
     if (!it || !it->isSelected()) return;

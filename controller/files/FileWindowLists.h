@@ -36,14 +36,6 @@ public:
 
     explicit FileWindowLists(Fields fields, QObject *parent = nullptr);
 
-    QTreeWidget *ListViewHost;
-    QListWidget *ListBox1;
-    QComboBox *DriveComboBox1;
-    QListWidget *DirectoryListBox1;
-    QListWidget *FileListBox1;
-    QLabel *LabelDir;
-    QProgressBar *ProgressBar1;
-
     // Host list rows: number column and address.
     void clearHosts();
     void addHostRow(int row, const QString &address);
@@ -62,6 +54,9 @@ public:
     // Progress bar over the heading.
     void showProgress(bool shown);
     void setProgress(int percent);
+    // The keyboard goes to the host list or the local file list.
+    void focusHostList();
+    void focusLocalFileList();
 
     // Handlers.
     void FileListBox1Change();
@@ -78,6 +73,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QTreeWidget *ListViewHost;
+    QListWidget *ListBox1;
+    QComboBox *DriveComboBox1;
+    QListWidget *DirectoryListBox1;
+    QListWidget *FileListBox1;
+    QLabel *LabelDir;
+    QProgressBar *ProgressBar1;
+
     void fillDrives();
     void fillFolders(const QString &drive);
     void fillFiles();

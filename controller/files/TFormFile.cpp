@@ -12,14 +12,15 @@
 #include <algorithm>
 
 #include "common/Text.h"
-#include "controller/app/TForm1.h"
+#include "controller/client/PadConfig.h"
+#include "controller/files/FileWindowLists.h"
 #include "controller/widgets/LogBox.h"
 #include "controller/widgets/SingleLine.h"
 #include "controller/widgets/StatusLine.h"
 
 namespace pad {
 
-TFormFile::TFormFile(TForm1 *form1, QWidget *parent) : QWidget(parent, Qt::Window), form1_(form1) {
+TFormFile::TFormFile(const PadConfig *config, QWidget *parent) : QWidget(parent, Qt::Window), config_(config) {
     setObjectName(QStringLiteral("FormFile"));
     setWindowTitle(QStringLiteral("Korvelo投影助理 文件窗口"));
     resize(420, 460);
@@ -57,6 +58,8 @@ TFormFile::TFormFile(TForm1 *form1, QWidget *parent) : QWidget(parent, Qt::Windo
     connect(SpeedButtonConnect, &QPushButton::clicked, this, &TFormFile::SpeedButtonConnectClick);
     connect(SpeedButtonScan, &QPushButton::clicked, this, &TFormFile::SpeedButtonScanClick);
     connect(SpeedButtonOpen, &QPushButton::clicked, this, &TFormFile::SpeedButtonOpenClick);
+    connect(SpeedButtonRefresh, &QPushButton::clicked, this, &TFormFile::refreshRequested);
+    connect(SpeedButtonUp, &QPushButton::clicked, this, &TFormFile::uploadRequested);
     connect(EditRip, &QLineEdit::returnPressed, this, &TFormFile::EditRipReturnPressed);
 
     LabelLocal = new QLabel(QStringLiteral("本地"), this);
@@ -121,6 +124,13 @@ TFormFile::TFormFile(TForm1 *form1, QWidget *parent) : QWidget(parent, Qt::Windo
     layout->setSpacing(2);
     layout->addWidget(SplitterRemote, 1);
     layout->addWidget(StatusBar1);
+
+    // Made once the window's parts stand: the progress bar goes in beside the heading.
+    lists_ = new FileWindowLists(
+        FileWindowLists::Fields{remoteListsArea, localBrowserArea, LabelLocal, EditRFile, MaskEditFile, EditRip},
+        this);
+    connect(lists_, &FileWindowLists::hostActivated, this, &TFormFile::connectRequested);
+    connect(lists_, &FileWindowLists::openRequested, this, &TFormFile::SpeedButtonOpenClick);
 }
 
 void TFormFile::resizeEvent(QResizeEvent *event) {
@@ -136,19 +146,19 @@ void TFormFile::resizeEvent(QResizeEvent *event) {
 
 void TFormFile::SpeedButtonConnectClick() {
     StatusBar1->clear();
-    form1_->SButtonConnectClick();
+    emit connectRequested();
 }
 
-void TFormFile::SpeedButtonScanClick() { form1_->SpeedButtonScanClick(); }
+void TFormFile::SpeedButtonScanClick() { emit scanRequested(); }
 
-void TFormFile::SpeedButtonOpenClick() { form1_->SpeedButtonOpenClick(); }
+void TFormFile::SpeedButtonOpenClick() { emit openRequested(); }
 
 void TFormFile::EditRipReturnPressed() {
     if (kv::trimmed(SpeedButtonConnect->text()) == QStringLiteral("连接")) SpeedButtonConnect->click();
 }
 
 void TFormFile::reloadLoginFields() {
-    const PadConfig &config = *form1_->config();
+    const PadConfig &config = *config_;
     editUser->setText(config.clientUser());
     EditPass->setText(config.clientPass());
     editControlPort->setText(config.port());
@@ -159,5 +169,29 @@ void TFormFile::setStatus(const QString &text) { StatusBar1->setText(text); }
 QString TFormFile::statusText() const { return StatusBar1->text(); }
 
 void TFormFile::log(const QString &line) { appendLog(Memo1, line); }
+
+QString TFormFile::hostAddress() const { return EditRip->text(); }
+void TFormFile::setHostAddress(const QString &address) { EditRip->setText(address); }
+QString TFormFile::controlPortText() const { return editControlPort->text(); }
+QString TFormFile::userName() const { return editUser->text(); }
+QString TFormFile::password() const { return EditPass->text(); }
+QString TFormFile::pickedRemoteFile() const { return EditRFile->text(); }
+QString TFormFile::pickedLocalFile() const { return MaskEditFile->text(); }
+
+void TFormFile::setConnectCaption(const QString &caption) { SpeedButtonConnect->setText(caption); }
+
+void TFormFile::showScanRunning(bool running) {
+    SpeedButtonScan->setText(running ? QStringLiteral("停止") : QStringLiteral(" 扫描 "));
+}
+
+void TFormFile::setListAndUploadEnabled(bool on) {
+    SpeedButtonRefresh->setEnabled(on);
+    SpeedButtonUp->setEnabled(on);
+}
+
+void TFormFile::setOpenEnabled(bool on) { SpeedButtonOpen->setEnabled(on); }
+
+void TFormFile::focusHostList() { lists_->focusHostList(); }
+void TFormFile::focusLocalFileList() { lists_->focusLocalFileList(); }
 
 }  // namespace pad

@@ -30,7 +30,7 @@
 #include "controller/files/FileWindowLists.h"
 #include "controller/files/TFormFile.h"
 #include "controller/setup/TFormSet.h"
-#include "tests/support/Controls.h"
+#include "tests/controller/PadControls.h"
 #include "tests/support/Fakes.h"
 #include "platform/QtServices.h"
 #include "tests/support/Ports.h"
@@ -51,6 +51,7 @@ using kvtest::writeFile;
 
 using kvtest::randomBytes;
 using kvtest::spinUntil;
+using padtest::inFile;
 
 QStringList items(QListWidget *l) {
     QStringList out;
@@ -144,33 +145,33 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
 
         ASSERT_TRUE(spinUntil([&] { return form.SButtonConnect->text() == QStringLiteral("断开"); }, 20000))
             << form.statusText().toStdString() << "; listed: " << files->scanner().hosts().join(",").toStdString()
-            << "; received: " << ff.Memo1->toPlainText().toStdString();
+            << "; received: " << inFile<QPlainTextEdit>(form, "Memo1")->toPlainText().toStdString();
         EXPECT_TRUE(files->scanner().hosts().contains(QStringLiteral("127.0.0.1")));
         // The only prefix probed: scan.ini's, which is also the forced local one.
         EXPECT_EQ(form.formSet()->scanLines(), QStringList{QStringLiteral("127.0.0.")});
-        EXPECT_EQ(ff.EditRip->text(), QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(spinUntil([&] { return items(files->lists().ListBox1).contains(QStringLiteral("intro.ppt")); }));
+        EXPECT_EQ(inFile(form, "EditRip")->text(), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(spinUntil([&] { return items(inFile<QListWidget>(form, "ListBox1")).contains(QStringLiteral("intro.ppt")); }));
 
         // Upload 10 MiB; it arrives byte for byte and the list shows it.
         const QByteArray big = randomBytes(10 * 1024 * 1024);
         const QString local = localDir.filePath(QStringLiteral("talk.ppt"));
         ASSERT_TRUE(writeFile(local, big));
-        ff.MaskEditFile->setText(local);
-        ASSERT_TRUE(ff.SpeedButtonUp->isEnabled());
-        ff.SpeedButtonUp->click();
-        ASSERT_TRUE(spinUntil([&] { return items(files->lists().ListBox1).contains(QStringLiteral("talk.ppt")); },
+        inFile(form, "MaskEditFile")->setText(local);
+        ASSERT_TRUE(inFile<QPushButton>(form, "SpeedButtonUp")->isEnabled());
+        inFile<QPushButton>(form, "SpeedButtonUp")->click();
+        ASSERT_TRUE(spinUntil([&] { return items(inFile<QListWidget>(form, "ListBox1")).contains(QStringLiteral("talk.ppt")); },
                               60000))
             << ff.statusText().toStdString() << "; stage " << int(files->upload().stage()) << "; shared: "
             << QDir(shared).entryList(QDir::Files | QDir::Hidden).join(",").toStdString()
-            << "; remote list: " << items(files->lists().ListBox1).join(",").toStdString();
+            << "; remote list: " << items(inFile<QListWidget>(form, "ListBox1")).join(",").toStdString();
         EXPECT_EQ(ff.statusText(), QStringLiteral("文件上传完成"));
         EXPECT_TRUE(readFile(shared + QStringLiteral("/talk.ppt")) == big) << "uploaded file differs";
 
         // Open it and page it: the keys reach the helper window. Only the
         // host's presentation is driven here, none on this machine.
         form.CheckBoxLocal->setChecked(false);
-        ff.EditRFile->setText(QStringLiteral("talk.ppt"));
-        ff.SpeedButtonOpen->click();
+        inFile(form, "EditRFile")->setText(QStringLiteral("talk.ppt"));
+        inFile<QPushButton>(form, "SpeedButtonOpen")->click();
         ASSERT_TRUE(spinUntil([&] { return form.statusText() == QStringLiteral("投影端已打开文件"); }))
             << form.statusText().toStdString();
         form.SpeedButton2Next->click();
@@ -286,7 +287,7 @@ TEST(EndToEnd, ImpressOpenedShownPagedAndClosedRemotelyAndLocally) {
     form.TimerStart->stop();
     form.setMainWindowId(self.window());
     form.CheckBoxRemote->setChecked(false);
-    form.formFile()->MaskEditFile->setText(local);
+    inFile(form, "MaskEditFile")->setText(local);
     form.SpeedButtonOpen->click();
     ASSERT_TRUE(spinUntil(impressOpen, 60000));
     spinUntil([] { return false; }, 3000);  // the speaker reaches for "放映" once Impress has loaded the file

@@ -34,7 +34,6 @@
 #include "tests/controller/ScriptedControlHost.h"
 #include "tests/support/Files.h"
 
-using padtest::inSettings;
 using padtest::ScriptedControlHost;
 using kvtest::spinUntil;
 
@@ -66,10 +65,15 @@ struct FormFixture : ::testing::Test {
         });
     }
     pad::TFormFile &file() { return *form->formFile(); }
+    // The windows' controls, found by their object names.
+    QPushButton *fileButton(const char *name) { return padtest::inFile<QPushButton>(*form, name); }
+    QLineEdit *fileField(const char *name) { return padtest::inFile(*form, name); }
+    template <class T> T *fileControl(const char *name) { return padtest::inFile<T>(*form, name); }
+    template <class T> T *setting(const char *name) { return padtest::inSettings<T>(*form, name); }
     void connectTo() {
-        file().EditRip->setText(QStringLiteral("127.0.0.1"));
-        file().editControlPort->setText(QString::number(host.port()));
-        file().SpeedButtonConnect->click();
+        fileField("EditRip")->setText(QStringLiteral("127.0.0.1"));
+        fileField("editControlPort")->setText(QString::number(host.port()));
+        fileButton("SpeedButtonConnect")->click();
     }
     void login() {
         connectTo();
@@ -107,28 +111,28 @@ TEST_F(FormFixture, StartUpLook) {
     EXPECT_TRUE(form->CheckBoxLocal->isChecked());
     EXPECT_EQ(form->CheckBoxRemote->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form->CheckBoxLocal->focusPolicy(), Qt::NoFocus);
-    EXPECT_FALSE(file().SpeedButtonUp->isEnabled());
-    EXPECT_FALSE(file().SpeedButtonRefresh->isEnabled());
-    EXPECT_EQ(file().EditRFile->text(), QStringLiteral("2.ppt"));
+    EXPECT_FALSE(fileButton("SpeedButtonUp")->isEnabled());
+    EXPECT_FALSE(fileButton("SpeedButtonRefresh")->isEnabled());
+    EXPECT_EQ(fileField("EditRFile")->text(), QStringLiteral("2.ppt"));
     form->TimerWposTimer();  // moves focus inside the program, never by a synthesized Tab
     EXPECT_TRUE(fakes.log->calls("down").isEmpty());
 }
 
 TEST_F(FormFixture, LoginBytesAndLoggedInLook) {
-    file().editUser->setText(QStringLiteral(" tuvop "));
-    file().EditPass->setText(QStringLiteral("\tpw "));
+    fileField("editUser")->setText(QStringLiteral(" tuvop "));
+    fileField("EditPass")->setText(QStringLiteral("\tpw "));
     login();
     // The accepted login pulls the file list.
     EXPECT_EQ(host.received, QByteArray("c_usertuvop|pw\r\nc_list\r\n"));
-    EXPECT_EQ(file().SpeedButtonConnect->text(), QStringLiteral("断开"));
+    EXPECT_EQ(fileButton("SpeedButtonConnect")->text(), QStringLiteral("断开"));
     EXPECT_TRUE(form->CheckBoxRemote->isEnabled());
     EXPECT_TRUE(remoteLime());
     EXPECT_EQ(form->statusText(), QStringLiteral("与投影端连接成功"));
     EXPECT_TRUE(form->memo1->toPlainText().contains(QStringLiteral("连接投影端成功")));
-    EXPECT_TRUE(file().Memo1->toPlainText().contains(QStringLiteral("connect...")));
-    EXPECT_TRUE(file().Memo1->toPlainText().contains(QStringLiteral("Send c_user")));
-    EXPECT_TRUE(file().SpeedButtonUp->isEnabled());
-    EXPECT_TRUE(file().SpeedButtonRefresh->isEnabled());
+    EXPECT_TRUE(fileControl<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("connect...")));
+    EXPECT_TRUE(fileControl<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("Send c_user")));
+    EXPECT_TRUE(fileButton("SpeedButtonUp")->isEnabled());
+    EXPECT_TRUE(fileButton("SpeedButtonRefresh")->isEnabled());
     EXPECT_TRUE(form->client()->keepAliveTimer()->isActive());
     EXPECT_EQ(form->state().clientState, pad::PadState::Connecting);
     EXPECT_EQ(form->hostAddress(), QStringLiteral("127.0.0.1"));
@@ -152,24 +156,24 @@ TEST_F(FormFixture, RefusedAndFullHostLooks) {
     connectTo();  // the toggle reads "连接": connects anew
     ASSERT_TRUE(spinUntil([&] { return form->statusText() == QStringLiteral("投影端连接数已满"); }));
     EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
-    EXPECT_EQ(file().SpeedButtonConnect->text(), QStringLiteral("连接"));
+    EXPECT_EQ(fileButton("SpeedButtonConnect")->text(), QStringLiteral("连接"));
     EXPECT_FALSE(form->CheckBoxRemote->isEnabled());
     EXPECT_FALSE(remoteLime());
-    EXPECT_FALSE(file().SpeedButtonUp->isEnabled());
+    EXPECT_FALSE(fileButton("SpeedButtonUp")->isEnabled());
 }
 
 TEST_F(FormFixture, InputChecksBeforeConnecting) {
-    file().EditRip->setText(QStringLiteral("  "));
-    file().SpeedButtonConnect->click();
+    fileField("EditRip")->setText(QStringLiteral("  "));
+    fileButton("SpeedButtonConnect")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请输入投影端IP和端口"));
     EXPECT_TRUE(file().isVisible());
     QGuiApplication::clipboard()->setText(QStringLiteral("127.0.0.1\r\n"));  // a copied cell
-    file().EditRip->clear();
-    file().EditRip->paste();
-    EXPECT_EQ(file().EditRip->text(), QStringLiteral("127.0.0.1"));
+    fileField("EditRip")->clear();
+    fileField("EditRip")->paste();
+    EXPECT_EQ(fileField("EditRip")->text(), QStringLiteral("127.0.0.1"));
     for (const char *bad : {"0", "65533", "8x", "-1", "99999999999"}) {
-        file().editControlPort->setText(QString::fromLatin1(bad));
-        file().SpeedButtonConnect->click();
+        fileField("editControlPort")->setText(QString::fromLatin1(bad));
+        fileButton("SpeedButtonConnect")->click();
         EXPECT_EQ(form->statusText(), QStringLiteral("端口应为1到65532之间的数字")) << bad;
     }
     EXPECT_TRUE(fakes.log->calls("sleep").isEmpty());  // nothing was attempted
@@ -193,7 +197,7 @@ TEST_F(FormFixture, UserDisconnectSendsNothing) {
     login();
     QPointer<QTcpSocket> peer = host.peer;
     host.received.clear();
-    file().SpeedButtonConnect->click();
+    fileButton("SpeedButtonConnect")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("与投影端断开"));
     EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
     ASSERT_TRUE(spinUntil([&] { return !peer || peer->state() != QAbstractSocket::ConnectedState; }));
@@ -364,7 +368,7 @@ TEST_F(FormFixture, KeysGoOutAsVirtualKeyCodes) {
     key(Qt::Key_Period);
     key(Qt::Key_VolumeUp);  // no code: not forwarded
     QKeyEvent other(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-    QCoreApplication::sendEvent(file().EditRip, &other);  // another window's key stays there
+    QCoreApplication::sendEvent(fileField("EditRip"), &other);  // another window's key stays there
     EXPECT_EQ(actions(), (QStringList{"send VD49", "send VD50", "send VD13", "send VD101", "send VD190"}));
     EXPECT_TRUE(host.waitReceived("VD49\r\nVD50\r\nVD13\r\nVD101\r\nVD190\r\n"));
 
@@ -406,7 +410,7 @@ TEST_F(FormFixture, ShowStartsLocallyThenRemotely) {
     EXPECT_TRUE(form->TimerTOP->isActive());
     EXPECT_FALSE(file().isVisible());
 
-    inSettings<QCheckBox>(*form, "CheckBoxFullScreen")->setChecked(true);
+    setting<QCheckBox>("CheckBoxFullScreen")->setChecked(true);
     fakes.log->clear();
     form->SpeedButton2show->click();
     EXPECT_EQ(actions(), (QStringList{sw(ppt), "sleep 200", "down 116", "up 116", "sleep 50", "send c_show"}));
@@ -417,13 +421,11 @@ TEST_F(FormFixture, ShowStartsLocallyThenRemotely) {
 
 TEST_F(FormFixture, ShowWithoutLocalPowerPointOpensTheFileWindow) {
     login();
-    bool focused = false;
-    file().focusLocalFileList = [&] { focused = true; };
     fakes.log->clear();
     form->SpeedButton2show->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请先打开PPT文件"));
     EXPECT_TRUE(file().isVisible());
-    EXPECT_TRUE(focused);
+    EXPECT_EQ(file().focusWidget(), fileControl<QListWidget>("FileListBox1"));
     EXPECT_TRUE(actions().isEmpty());
 }
 
@@ -450,7 +452,7 @@ TEST_F(FormFixture, OpenRemoteFirstThenLocal) {
     // Not logged in: only the local file opens.
     form->CheckBoxRemote->setChecked(true);
     form->CheckBoxLocal->setChecked(true);
-    file().MaskEditFile->setText(local);
+    fileField("MaskEditFile")->setText(local);
     form->SpeedButtonOpen->click();
     EXPECT_EQ(fakes.shell->opened, QStringList{local});
     EXPECT_EQ(form->state().localFileName, QStringLiteral("talk.ppt"));
@@ -459,22 +461,22 @@ TEST_F(FormFixture, OpenRemoteFirstThenLocal) {
     login();
     fakes.log->clear();
     fakes.shell->opened.clear();
-    file().EditRFile->setText(QStringLiteral("  "));
-    file().EditPass->setText(QStringLiteral("typed"));
+    fileField("EditRFile")->setText(QStringLiteral("  "));
+    fileField("EditPass")->setText(QStringLiteral("typed"));
     form->SpeedButtonOpen->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请选择远端的文件"));
     EXPECT_TRUE(file().isVisible());
-    EXPECT_EQ(file().EditPass->text(), QStringLiteral("typed"));  // shown, not reopened by its button
+    EXPECT_EQ(fileField("EditPass")->text(), QStringLiteral("typed"));  // shown, not reopened by its button
     EXPECT_TRUE(fakes.shell->opened.isEmpty());  // the local part is skipped too
     EXPECT_TRUE(fakes.log->calls("send").isEmpty());
 
-    file().EditRFile->setText(QStringLiteral(" 讲稿.ppt "));
+    fileField("EditRFile")->setText(QStringLiteral(" 讲稿.ppt "));
     form->SpeedButtonOpen->click();
     EXPECT_TRUE(host.waitReceived(QByteArray("c_open\xbd\xb2\xb8\xe5.ppt\r\n")));
     EXPECT_EQ(fakes.shell->opened, QStringList{local});
 
     // No local file: bring any PowerPoint forward, else ask for a file.
-    file().MaskEditFile->setText(local + QStringLiteral(".missing"));
+    fileField("MaskEditFile")->setText(local + QStringLiteral(".missing"));
     form->CheckBoxRemote->setChecked(false);
     fakes.log->clear();
     form->SpeedButtonOpen->click();
@@ -490,12 +492,12 @@ TEST_F(FormFixture, SettingsLoadSaveAndPrefixes) {
     ASSERT_TRUE(writeFile(QDir(dir.path()).filePath("scan.ini"), "127.0.9.\r\n"));
     makeForm();
     pad::TFormSet &set = *form->formSet();
-    auto *memo = inSettings<QPlainTextEdit>(*form, "MemoIP");
-    auto *save = inSettings<QPushButton>(*form, "SpeedButtonSave");
-    auto *addSelf = inSettings<QPushButton>(*form, "SpeedButtonAddSelf");
-    EXPECT_TRUE(inSettings<QCheckBox>(*form, "CheckBoxAutoScan")->isChecked());
-    EXPECT_FALSE(inSettings<QCheckBox>(*form, "CheckBoxAutoConnect")->isChecked());
-    EXPECT_EQ(inSettings<QLineEdit>(*form, "EditControlPort")->text(), QStringLiteral("9000"));
+    auto *memo = setting<QPlainTextEdit>("MemoIP");
+    auto *save = setting<QPushButton>("SpeedButtonSave");
+    auto *addSelf = setting<QPushButton>("SpeedButtonAddSelf");
+    EXPECT_TRUE(setting<QCheckBox>("CheckBoxAutoScan")->isChecked());
+    EXPECT_FALSE(setting<QCheckBox>("CheckBoxAutoConnect")->isChecked());
+    EXPECT_EQ(setting<QLineEdit>("EditControlPort")->text(), QStringLiteral("9000"));
     EXPECT_EQ(set.scanLines(), QStringList{"127.0.9."});
 
     memo->setPlainText(QStringLiteral("10.0.0\n 192.168.1.25\n172.16.5. \n"));
@@ -507,7 +509,7 @@ TEST_F(FormFixture, SettingsLoadSaveAndPrefixes) {
     EXPECT_TRUE(ini.contains("AutoConnect=False"));
 
     memo->setPlainText(QStringLiteral("10.0.0\n192.168\n1.1.1."));
-    inSettings<QLineEdit>(*form, "EditUser")->setText(QStringLiteral("changed"));
+    setting<QLineEdit>("EditUser")->setText(QStringLiteral("changed"));
     save->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("IP格式有错，保存失败"));
     EXPECT_EQ(set.scanLines(), (QStringList{"10.0.0.", "192.168", "1.1.1."}));
@@ -533,11 +535,11 @@ TEST_F(FormFixture, SettingsLoadSaveAndPrefixes) {
 
 TEST_F(FormFixture, FileWindowReloadsSavedLogin) {
     ASSERT_TRUE(writeFile(QDir(dir.path()).filePath("slidepad.ini"), "[client]\r\nClientPass=secret\r\nport=8300\r\n"));
-    file().EditPass->setText(QStringLiteral("typed"));
+    fileField("EditPass")->setText(QStringLiteral("typed"));
     form->SpeedButtonFile->click();
     EXPECT_TRUE(file().isVisible());
-    EXPECT_EQ(file().EditPass->text(), QStringLiteral("secret"));
-    EXPECT_EQ(file().editControlPort->text(), QStringLiteral("8300"));
+    EXPECT_EQ(fileField("EditPass")->text(), QStringLiteral("secret"));
+    EXPECT_EQ(fileField("editControlPort")->text(), QStringLiteral("8300"));
     form->SpeedButtonFile->click();
     EXPECT_FALSE(file().isVisible());
 }
@@ -551,11 +553,13 @@ TEST_F(FormFixture, DockingFollowsTheMainWindow) {
     EXPECT_EQ(ff.y(), form->y());
     EXPECT_EQ(ff.frameGeometry().height(), form->frameGeometry().height());
     QCoreApplication::processEvents();
-    const pad::FileWindowLists &lists = form->files()->lists();
-    for (QWidget *w : {lists.ListBox1, lists.DirectoryListBox1, lists.FileListBox1})
-        EXPECT_GE(w->height(), 5 * w->fontMetrics().height()) << w->objectName().toStdString();
-    EXPECT_TRUE(ff.SplitterRemote->widget(0)->isAncestorOf(lists.ListBox1));  // remote part | connection part
-    EXPECT_TRUE(ff.SplitterRemote->widget(1)->isAncestorOf(ff.EditRip));
+    for (const char *list : {"ListBox1", "DirectoryListBox1", "FileListBox1"}) {
+        const QListWidget *w = fileControl<QListWidget>(list);
+        EXPECT_GE(w->height(), 5 * w->fontMetrics().height()) << list;
+    }
+    const QSplitter *split = fileControl<QSplitter>("SplitterRemote");
+    EXPECT_TRUE(split->widget(0)->isAncestorOf(fileControl<QListWidget>("ListBox1")));  // remote part | connection part
+    EXPECT_TRUE(split->widget(1)->isAncestorOf(fileField("EditRip")));
     form->TimerWposTimer();
     form->move(700, 250);
     form->TimerWposTimer();
@@ -582,7 +586,7 @@ TEST_F(FormFixture, LogBoxesAreEmptiedAsTheHostsIs) {
         file().log(QStringLiteral("y"));
     }
     EXPECT_LE(form->memo1->document()->blockCount(), 1001);
-    EXPECT_LE(file().Memo1->document()->blockCount(), 1001);
+    EXPECT_LE(fileControl<QPlainTextEdit>("Memo1")->document()->blockCount(), 1001);
 }
 
 TEST_F(FormFixture, EdgeHidingWhilePowerPointIsInFront) {
@@ -641,10 +645,10 @@ TEST_F(FormFixture, StartUpTimerShowsAddressAndRunsTheScanHook) {
     form->TimerStartTimer();
     EXPECT_EQ(form->LabelLocalip->text(), QStringLiteral("本机IP:127.0.0.1"));
     EXPECT_EQ(scans, 0);
-    inSettings<QCheckBox>(*form, "CheckBoxAutoScan")->setChecked(true);
+    setting<QCheckBox>("CheckBoxAutoScan")->setChecked(true);
     form->TimerStartTimer();
     EXPECT_EQ(scans, 1);
-    file().SpeedButtonScan->click();
+    fileButton("SpeedButtonScan")->click();
     EXPECT_EQ(scans, 2);
 }
 

@@ -20,7 +20,7 @@
 #include "host/protocol/HostService.h"
 #include "host/protocol/HostUi.h"
 #include "host/protocol/ServiceListeners.h"
-#include "tests/support/Controls.h"
+#include "tests/controller/PadControls.h"
 #include "tests/support/Fakes.h"
 #include "tests/controller/ScriptedControlHost.h"
 #include "tests/support/Files.h"
@@ -30,6 +30,7 @@
 #include "tests/support/XvfbSession.h"
 
 using kvtest::spinUntil;
+using padtest::inFile;
 
 namespace {
 
@@ -49,11 +50,11 @@ struct Pad {
         form->setMainWindowId(fakes.windows->add(QStringLiteral("Korvelo投影助理")));
         form->CheckBoxLocal->setChecked(false);
         form->bindSocketsTo(from);
-        form->formFile()->EditRip->setText(QStringLiteral("127.0.0.1"));
-        form->formFile()->editControlPort->setText(QString::number(port));
+        inFile(*form, "EditRip")->setText(QStringLiteral("127.0.0.1"));
+        inFile(*form, "editControlPort")->setText(QString::number(port));
     }
     bool login() {
-        form->formFile()->SpeedButtonConnect->click();
+        inFile<QPushButton>(*form, "SpeedButtonConnect")->click();
         return spinUntil([&] { return form->statusText() == QStringLiteral("与投影端连接成功"); }, 5000);
     }
     bool status(const QString &s) {
@@ -113,11 +114,11 @@ TEST(RealHost, LogInPageAndHandOverControl) {
 
     // Both scan on one reply port, each from its own address; b uploads from its address too.
     for (Pad *p : {&a, &b}) p->form->SpeedButtonScan->click();
-    auto found = [](Pad &p) { return p.form->formFile()->Memo1->toPlainText().contains(QStringLiteral("收到：s_hi")); };
+    auto found = [](Pad &p) { return inFile<QPlainTextEdit>(*p.form, "Memo1")->toPlainText().contains(QStringLiteral("收到：s_hi")); };
     EXPECT_TRUE(spinUntil([&] { return found(a) && found(b); }, 8000));
     ASSERT_TRUE(kvtest::writeFile(b.dir.filePath(QStringLiteral("t.ppt")), "slides"));
-    b.form->formFile()->MaskEditFile->setText(b.dir.filePath(QStringLiteral("t.ppt")));
-    b.form->formFile()->SpeedButtonUp->click();
+    inFile(*b.form, "MaskEditFile")->setText(b.dir.filePath(QStringLiteral("t.ppt")));
+    inFile<QPushButton>(*b.form, "SpeedButtonUp")->click();
     EXPECT_TRUE(spinUntil([&] { return kvtest::readFile(shared.filePath(QStringLiteral("t.ppt"))) == "slides"; }, 8000));
 }
 
@@ -149,7 +150,7 @@ TEST(RealHost, TheHostProgramAnswersLoginPagingAndRequest) {
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }, 5000));
     kvtest::control<QPushButton>(&answer, "SpeedButtonAgree")->click();
     EXPECT_TRUE(b.status(QStringLiteral("申请控制投影成功")));
-    a.form->formFile()->SpeedButtonConnect->click();
+    inFile<QPushButton>(*a.form, "SpeedButtonConnect")->click();
     EXPECT_EQ(a.form->statusText(), QStringLiteral("与投影端断开"));
     child.stop();
 }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "controller/files/FileWindowLists.h"
+#include "tests/support/Controls.h"
 
 using pad::FileWindowLists;
 
@@ -37,6 +38,13 @@ struct Window {
         l->addWidget(local);
         lists = std::make_unique<FileWindowLists>(FileWindowLists::Fields{remote, local, heading, rfile, path, rip});
     }
+    // The lists' controls, by their object names.
+    template <class T> T *control(const char *name) { return kvtest::control<T>(&w, name); }
+    QTreeWidget *hosts() { return control<QTreeWidget>("ListViewHost"); }
+    QListWidget *remoteFiles() { return control<QListWidget>("ListBox1"); }
+    QComboBox *drives() { return control<QComboBox>("DriveComboBox1"); }
+    QListWidget *folders() { return control<QListWidget>("DirectoryListBox1"); }
+    QListWidget *localFiles() { return control<QListWidget>("FileListBox1"); }
 };
 void touch(const QString &path) {
     QFile f(path);
@@ -53,27 +61,27 @@ TEST(FileWindowLists, PicksFillTheOtherSide) {
     Window win;
     auto &L = *win.lists;
     L.setFolder(dir.path());
-    ASSERT_EQ(L.FileListBox1->count(), 2);  // "*.ppt" only
-    EXPECT_EQ(L.LabelDir->text(), QDir(dir.path()).absolutePath());
+    ASSERT_EQ(win.localFiles()->count(), 2);  // "*.ppt" only
+    EXPECT_EQ(win.control<QLabel>("LabelDir")->text(), QDir(dir.path()).absolutePath());
     L.addRemote(QStringLiteral("A.ppt"));
     L.addRemote(QStringLiteral("a.ppt"));
 
-    L.FileListBox1->setCurrentRow(0);  // a.ppt
+    win.localFiles()->setCurrentRow(0);  // a.ppt
     EXPECT_EQ(win.path->text(), QDir(dir.path()).absoluteFilePath(QStringLiteral("a.ppt")));
     EXPECT_EQ(win.rfile->text(), QStringLiteral("a.ppt"));
-    L.FileListBox1->setCurrentRow(1);  // b.ppt: the host lacks it
+    win.localFiles()->setCurrentRow(1);  // b.ppt: the host lacks it
     EXPECT_EQ(win.rfile->text(), QString());
 
-    L.ListBox1->setCurrentRow(0);  // "A.ppt": case differs, no local match
+    win.remoteFiles()->setCurrentRow(0);  // "A.ppt": case differs, no local match
     L.ListBox1Click();
     EXPECT_EQ(win.rfile->text(), QStringLiteral("A.ppt"));
     EXPECT_EQ(win.path->text(), QString());
-    L.ListBox1->setCurrentRow(1);
+    win.remoteFiles()->setCurrentRow(1);
     L.ListBox1Click();
     EXPECT_EQ(win.path->text(), QDir(dir.path()).absolutePath() + QStringLiteral("/a.ppt"));
     // An arrow key moves the pick as a click does.
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QCoreApplication::sendEvent(L.ListBox1, &up);
+    QCoreApplication::sendEvent(win.remoteFiles(), &up);
     EXPECT_EQ(win.rfile->text(), QStringLiteral("A.ppt"));
     EXPECT_EQ(win.path->text(), QString());
 
@@ -81,7 +89,7 @@ TEST(FileWindowLists, PicksFillTheOtherSide) {
     win.path->setText(dir.filePath(QStringLiteral("sub")));
     L.MaskEditFileEnter();
     EXPECT_EQ(L.folder(), QDir(dir.filePath(QStringLiteral("sub"))).absolutePath());
-    EXPECT_EQ(L.FileListBox1->count(), 0);
+    EXPECT_EQ(win.localFiles()->count(), 0);
     win.path->setText(dir.filePath(QStringLiteral("a.ppt")));
     L.MaskEditFileEnter();
     EXPECT_EQ(L.folder(), QDir(dir.filePath(QStringLiteral("sub"))).absolutePath());
@@ -93,27 +101,27 @@ TEST(FileWindowLists, HostRowsAndProgress) {
     QSignalSpy act(&L, &FileWindowLists::hostActivated);
     L.addHostRow(1, QStringLiteral("127.0.0.1"));
     L.addHostRow(2, QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(L.ListViewHost->topLevelItem(1)->text(0), QStringLiteral("2"));
-    L.ListViewHost->setCurrentItem(L.ListViewHost->topLevelItem(1));
+    EXPECT_EQ(win.hosts()->topLevelItem(1)->text(0), QStringLiteral("2"));
+    win.hosts()->setCurrentItem(win.hosts()->topLevelItem(1));
     L.ListViewHostClick();
     EXPECT_EQ(win.rip->text(), QStringLiteral("127.0.0.2"));
     EXPECT_EQ(act.size(), 0);
-    L.ListViewHost->setCurrentItem(L.ListViewHost->topLevelItem(0));
+    win.hosts()->setCurrentItem(win.hosts()->topLevelItem(0));
     L.ListViewHostDblClick();
     EXPECT_EQ(win.rip->text(), QStringLiteral("127.0.0.1"));
     ASSERT_EQ(act.size(), 1);
     EXPECT_EQ(act.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
     L.clearHosts();
-    EXPECT_EQ(L.ListViewHost->topLevelItemCount(), 0);
+    EXPECT_EQ(win.hosts()->topLevelItemCount(), 0);
 
     win.w.show();
     L.showProgress(true);
     L.setProgress(40);
-    EXPECT_TRUE(L.ProgressBar1->isVisible());
+    EXPECT_TRUE(win.control<QProgressBar>("ProgressBar1")->isVisible());
     EXPECT_FALSE(win.heading->isVisible());
-    EXPECT_EQ(L.ProgressBar1->value(), 40);
+    EXPECT_EQ(win.control<QProgressBar>("ProgressBar1")->value(), 40);
     L.showProgress(false);
-    EXPECT_FALSE(L.ProgressBar1->isVisible());
+    EXPECT_FALSE(win.control<QProgressBar>("ProgressBar1")->isVisible());
     EXPECT_TRUE(win.heading->isVisible());
 }
 
@@ -126,20 +134,20 @@ TEST(FileWindowLists, FolderTreeFollowsAndShowReadsAgain) {
     Window win;
     auto &L = *win.lists;
     L.setFolder(sub);
-    auto row = [&](int i, int role) { return L.DirectoryListBox1->item(i)->data(role); };
-    const int n = L.DirectoryListBox1->count();
-    EXPECT_EQ(row(0, FileWindowLists::kPathRole).toString(), L.DriveComboBox1->currentText());
-    EXPECT_TRUE(sub.startsWith(L.DriveComboBox1->currentText()));
+    auto row = [&](int i, int role) { return win.folders()->item(i)->data(role); };
+    const int n = win.folders()->count();
+    EXPECT_EQ(row(0, FileWindowLists::kPathRole).toString(), win.drives()->currentText());
+    EXPECT_TRUE(sub.startsWith(win.drives()->currentText()));
     for (int i = 0; i < n; ++i) EXPECT_EQ(row(i, FileWindowLists::kDepthRole).toInt(), i);
     EXPECT_EQ(row(n - 2, FileWindowLists::kPathRole).toString(), sub);
-    EXPECT_EQ(L.DirectoryListBox1->currentRow(), n - 2);
-    EXPECT_EQ(L.DirectoryListBox1->item(n - 1)->text(), QStringLiteral("deep"));
+    EXPECT_EQ(win.folders()->currentRow(), n - 2);
+    EXPECT_EQ(win.folders()->item(n - 1)->text(), QStringLiteral("deep"));
 
     touch(sub + QStringLiteral("/new.ppt"));
     QDir(sub).mkdir(QStringLiteral("made"));
     win.w.show();
-    EXPECT_EQ(L.FileListBox1->count(), 1);
-    EXPECT_EQ(L.DirectoryListBox1->count(), n + 1);
-    emit L.DirectoryListBox1->itemActivated(L.DirectoryListBox1->item(n - 3));  // one up
+    EXPECT_EQ(win.localFiles()->count(), 1);
+    EXPECT_EQ(win.folders()->count(), n + 1);
+    emit win.folders()->itemActivated(win.folders()->item(n - 3));  // one up
     EXPECT_EQ(L.folder(), QDir(dir.path()).absolutePath());
 }

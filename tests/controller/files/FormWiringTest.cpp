@@ -32,7 +32,6 @@
 namespace {
 
 using kvtest::spinUntil;
-using padtest::inSettings;
 
 QStringList items(QListWidget *l) {
     QStringList out;
@@ -56,11 +55,18 @@ struct Pad : ::testing::Test {
         ASSERT_TRUE(host.listen());
     }
     pad::TFormFile &file() { return *form->formFile(); }
+    // The windows' controls, found by their object names.
+    QPushButton *fileButton(const char *name) { return padtest::inFile<QPushButton>(*form, name); }
+    QLineEdit *fileField(const char *name) { return padtest::inFile(*form, name); }
+    template <class T> T *fileControl(const char *name) { return padtest::inFile<T>(*form, name); }
+    template <class T> T *setting(const char *name) { return padtest::inSettings<T>(*form, name); }
+    QListWidget *remoteList() { return fileControl<QListWidget>("ListBox1"); }
+    QTreeWidget *hostList() { return fileControl<QTreeWidget>("ListViewHost"); }
     pad::DiscoveryAndFiles &files() { return *form->files(); }
     void login() {
-        file().EditRip->setText(QStringLiteral("127.0.0.1"));
-        file().editControlPort->setText(QString::number(host.port()));
-        file().SpeedButtonConnect->click();
+        fileField("EditRip")->setText(QStringLiteral("127.0.0.1"));
+        fileField("editControlPort")->setText(QString::number(host.port()));
+        fileButton("SpeedButtonConnect")->click();
         ASSERT_TRUE(spinUntil([&] { return form->SButtonConnect->text() == QStringLiteral("断开"); }));
     }
 };
@@ -70,14 +76,14 @@ struct Pad : ::testing::Test {
 TEST_F(Pad, LoginListsTheHostAndPullsItsFiles) {
     host.files = {"a.ppt", "b.ppt"};
     login();
-    ASSERT_TRUE(spinUntil([&] { return items(files().lists().ListBox1).size() == 2; }));
-    EXPECT_EQ(items(files().lists().ListBox1), (QStringList{QStringLiteral("a.ppt"), QStringLiteral("b.ppt")}));
-    ASSERT_EQ(files().lists().ListViewHost->topLevelItemCount(), 1);
-    EXPECT_EQ(files().lists().ListViewHost->topLevelItem(0)->text(1), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(spinUntil([&] { return items(remoteList()).size() == 2; }));
+    EXPECT_EQ(items(remoteList()), (QStringList{QStringLiteral("a.ppt"), QStringLiteral("b.ppt")}));
+    ASSERT_EQ(hostList()->topLevelItemCount(), 1);
+    EXPECT_EQ(hostList()->topLevelItem(0)->text(1), QStringLiteral("127.0.0.1"));
     // "刷新 " pulls it again from an empty list.
     host.files = {"c.ppt"};
-    file().SpeedButtonRefresh->click();
-    ASSERT_TRUE(spinUntil([&] { return items(files().lists().ListBox1) == QStringList{QStringLiteral("c.ppt")}; }));
+    fileButton("SpeedButtonRefresh")->click();
+    ASSERT_TRUE(spinUntil([&] { return items(remoteList()) == QStringList{QStringLiteral("c.ppt")}; }));
 }
 
 TEST_F(Pad, UploadButtonShowsProgressAndRefreshesTheList) {
@@ -89,19 +95,19 @@ TEST_F(Pad, UploadButtonShowsProgressAndRefreshesTheList) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(5000, 'u'));
     }
-    file().MaskEditFile->setText(QStringLiteral(" ") + path);
+    fileField("MaskEditFile")->setText(QStringLiteral(" ") + path);
     bool sawBar = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { sawBar = sawBar || files().lists().ProgressBar1->isVisible(); });
+    QObject::connect(&watch, &QTimer::timeout, [&] { sawBar = sawBar || fileControl<QProgressBar>("ProgressBar1")->isVisible(); });
     watch.start(0);
     form->show();
     file().show();
-    file().SpeedButtonUp->click();
+    fileButton("SpeedButtonUp")->click();
     EXPECT_EQ(form->state().clientState, pad::PadState::Uploading);
     EXPECT_EQ(form->state().localFileName, QStringLiteral("up.ppt"));
-    ASSERT_TRUE(spinUntil([&] { return items(files().lists().ListBox1).contains(QStringLiteral("up.ppt")); }));
+    ASSERT_TRUE(spinUntil([&] { return items(remoteList()).contains(QStringLiteral("up.ppt")); }));
     EXPECT_TRUE(sawBar);
-    EXPECT_FALSE(files().lists().ProgressBar1->isVisible());
+    EXPECT_FALSE(fileControl<QProgressBar>("ProgressBar1")->isVisible());
     EXPECT_EQ(file().statusText(), QStringLiteral("文件上传完成"));
     EXPECT_EQ(host.data, QByteArray(5000, 'u'));
 
@@ -109,8 +115,8 @@ TEST_F(Pad, UploadButtonShowsProgressAndRefreshesTheList) {
     // "c_nextlist" follows the name into the list: let it arrive first.)
     ASSERT_TRUE(spinUntil([&] { return host.received.contains("c_nextlist"); }));
     host.received.clear();
-    file().MaskEditFile->setText(dir.filePath(QStringLiteral("none.ppt")));
-    file().SpeedButtonUp->click();
+    fileField("MaskEditFile")->setText(dir.filePath(QStringLiteral("none.ppt")));
+    fileButton("SpeedButtonUp")->click();
     EXPECT_EQ(fakes.dialogs->messages.value(0), QStringLiteral("文件没找到，") + dir.filePath(QStringLiteral("none.ppt")));
     spinUntil([] { return false; }, 50);
     EXPECT_TRUE(host.received.isEmpty());
@@ -118,16 +124,16 @@ TEST_F(Pad, UploadButtonShowsProgressAndRefreshesTheList) {
 
 TEST_F(Pad, NothingOfAnUploadOutlivesItsConnection) {
     login();
-    file().MaskEditFile->setText(QCoreApplication::applicationFilePath());  // a file that exists
+    fileField("MaskEditFile")->setText(QCoreApplication::applicationFilePath());  // a file that exists
     host.dropControl();
-    ASSERT_TRUE(spinUntil([&] { return !file().SpeedButtonUp->isEnabled(); }));
-    EXPECT_FALSE(file().SpeedButtonRefresh->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !fileButton("SpeedButtonUp")->isEnabled(); }));
+    EXPECT_FALSE(fileButton("SpeedButtonRefresh")->isEnabled());
     files().SpeedButtonUpClick();  // a click queued before the reset
     EXPECT_TRUE(form->state().localFileName.isEmpty());
-    file().SpeedButtonOpen->click();  // only "远端" ticked: it says why nothing happens
+    fileButton("SpeedButtonOpen")->click();  // only "远端" ticked: it says why nothing happens
     EXPECT_EQ(form->statusText(), QStringLiteral("尚未联网"));
     login();
-    file().SpeedButtonConnect->click();
+    fileButton("SpeedButtonConnect")->click();
     EXPECT_EQ(file().statusText(), QString());  // no "文件上传失败" for an upload never tried here
 }
 
@@ -138,8 +144,8 @@ TEST_F(Pad, UploadProgressKeepsTheSessionFromTheIdleCutOff) {
     // Five minutes pass between the upload's steps, twenty-five in all.
     QObject::connect(&files().upload(), &pad::UploadClient::progressChanged,
                      [&](int) { fakes.clock->now += 5 * 60 * 1000; });
-    file().MaskEditFile->setText(path);
-    file().SpeedButtonUp->click();
+    fileField("MaskEditFile")->setText(path);
+    fileButton("SpeedButtonUp")->click();
     ASSERT_TRUE(spinUntil([&] { return file().statusText() == QStringLiteral("文件上传完成"); }));
     form->client()->keepAliveTick();
     EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
@@ -152,8 +158,8 @@ TEST_F(Pad, RefusedUploadReleasesTheFile) {
     host.refuseUpload = true;
     const QString path = dir.filePath(QStringLiteral("refused.ppt"));
     ASSERT_TRUE(kvtest::writeFile(path, QByteArray(3000, 'r')));
-    file().MaskEditFile->setText(path);
-    file().SpeedButtonUp->click();
+    fileField("MaskEditFile")->setText(path);
+    fileButton("SpeedButtonUp")->click();
     ASSERT_TRUE(spinUntil([&] { return host.received.contains("c_up"); }, 3000));
     ASSERT_TRUE(spinUntil([&] { return !files().upload().busy(); }, 3000));
     EXPECT_FALSE(files().upload().fileOpen());
@@ -169,13 +175,13 @@ TEST_F(Pad, DisconnectingMidUploadReleasesTheFile) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(50000, 's'));
     }
-    file().MaskEditFile->setText(path);
-    file().SpeedButtonUp->click();
+    fileField("MaskEditFile")->setText(path);
+    fileButton("SpeedButtonUp")->click();
     ASSERT_TRUE(spinUntil([&] { return host.acks >= 2 && files().upload().fileOpen(); }));
-    file().SpeedButtonConnect->click();  // reads "断开": disconnect
+    fileButton("SpeedButtonConnect")->click();  // reads "断开": disconnect
     ASSERT_TRUE(spinUntil([&] { return !files().upload().busy(); }));
     EXPECT_FALSE(files().upload().fileOpen());
-    EXPECT_FALSE(files().lists().ProgressBar1->isVisible());
+    EXPECT_FALSE(fileControl<QProgressBar>("ProgressBar1")->isVisible());
     EXPECT_EQ(file().statusText(), QStringLiteral("文件上传失败"));
 }
 
@@ -193,29 +199,29 @@ TEST_F(Pad, ScanButtonsScanTheLoopbackPrefixAndConnectTheAnswer) {
                                     port);
         }
     });
-    inSettings<QLineEdit>(*form, "EditControlPort")->setText(QString::number(base));
+    setting<QLineEdit>("EditControlPort")->setText(QString::number(base));
     form->formSet()->setScanLines({});
-    inSettings<QCheckBox>(*form, "CheckBoxAutoConnect")->setChecked(true);
+    setting<QCheckBox>("CheckBoxAutoConnect")->setChecked(true);
     form->show();
     file().show();  // open already: the scan does not reload its login fields
-    file().editControlPort->setText(QString::number(base));
+    fileField("editControlPort")->setText(QString::number(base));
     form->SpeedButtonScan->click();
     EXPECT_EQ(form->SpeedButtonScan->text(), QStringLiteral("停止"));
-    EXPECT_EQ(file().SpeedButtonScan->text(), QStringLiteral("停止"));
+    EXPECT_EQ(fileButton("SpeedButtonScan")->text(), QStringLiteral("停止"));
     EXPECT_EQ(form->state().clientState, pad::PadState::Scanning);
     EXPECT_TRUE(file().isVisible());
     EXPECT_EQ(form->formSet()->scanLines(), QStringList{QStringLiteral("127.0.0.")});  // the local prefix
     ASSERT_TRUE(spinUntil([&] { return form->SButtonConnect->text() == QStringLiteral("断开"); }));
-    EXPECT_EQ(file().EditRip->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(fileField("EditRip")->text(), QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(spinUntil([&] { return !files().scanner().running(); }, 5000));
     EXPECT_EQ(form->SpeedButtonScan->text(), QStringLiteral(" 扫描"));
-    EXPECT_EQ(file().SpeedButtonScan->text(), QStringLiteral(" 扫描 "));
-    EXPECT_EQ(files().lists().ListViewHost->topLevelItemCount(), 1);
-    EXPECT_TRUE(file().Memo1->toPlainText().contains(QStringLiteral("收到：s_hi127.0.0.1|")));
+    EXPECT_EQ(fileButton("SpeedButtonScan")->text(), QStringLiteral(" 扫描 "));
+    EXPECT_EQ(hostList()->topLevelItemCount(), 1);
+    EXPECT_TRUE(fileControl<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("收到：s_hi127.0.0.1|")));
 
     // Scanning again while connected lists the host but never cuts the session.
     form->SpeedButtonScan->click();
-    ASSERT_TRUE(spinUntil([&] { return files().lists().ListViewHost->topLevelItemCount() == 1 && !files().scanner().running(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return hostList()->topLevelItemCount() == 1 && !files().scanner().running(); }, 5000));
     EXPECT_EQ(form->state().clientState, pad::PadState::Idle);
     EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
     EXPECT_EQ(host.received.count("c_usertuvop|tuvop"), 1);
@@ -224,45 +230,45 @@ TEST_F(Pad, ScanButtonsScanTheLoopbackPrefixAndConnectTheAnswer) {
 TEST_F(Pad, CommandsFocusTheFileListsAndTheListsOpenAfterARefusal) {
     const QString ppt = dir.filePath(QStringLiteral("talk.ppt"));
     QFile(ppt).open(QIODevice::WriteOnly);
-    auto &L = files().lists();
-    L.setFolder(dir.path());
+    file().lists().setFolder(dir.path());
+    QListWidget *localFiles = fileControl<QListWidget>("FileListBox1");
     form->CheckBoxLocal->setChecked(true);  // no PowerPoint window on this PC
     form->show();
     form->SpeedButton2show->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请先打开PPT文件"));
-    EXPECT_EQ(file().focusWidget(), L.FileListBox1);
+    EXPECT_EQ(file().focusWidget(), localFiles);
     // Focus alone picks no file.
     file().activateWindow();
     spinUntil([] { return false; }, 50);
-    EXPECT_TRUE(file().MaskEditFile->text().isEmpty());
+    EXPECT_TRUE(fileField("MaskEditFile")->text().isEmpty());
 
     login();
-    file().EditRFile->clear();
+    fileField("EditRFile")->clear();
     form->SpeedButtonOpen->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请选择远端的文件"));
-    EXPECT_EQ(file().focusWidget(), L.ListViewHost);
+    EXPECT_EQ(file().focusWidget(), hostList());
 
     // A refused login disables "打开" in the file window; a double-click in a list still opens.
     host.send("s_no\r\n");
-    ASSERT_TRUE(spinUntil([&] { return !file().SpeedButtonOpen->isEnabled(); }));
-    L.FileListBox1->setCurrentRow(0);
-    emit L.FileListBox1->itemDoubleClicked(L.FileListBox1->item(0));
+    ASSERT_TRUE(spinUntil([&] { return !fileButton("SpeedButtonOpen")->isEnabled(); }));
+    localFiles->setCurrentRow(0);
+    emit localFiles->itemDoubleClicked(localFiles->item(0));
     EXPECT_EQ(fakes.shell->opened, QStringList{ppt});
 }
 
 TEST_F(Pad, TheLocalPrefixJoinsTheListAsALine) {
     // A list typed with a final line end, and a port the scan refuses: nothing is sent.
-    inSettings<QPlainTextEdit>(*form, "MemoIP")->setPlainText(QStringLiteral("127.0.1.\n"));
-    inSettings<QLineEdit>(*form, "EditControlPort")->setText(QStringLiteral("x"));
+    setting<QPlainTextEdit>("MemoIP")->setPlainText(QStringLiteral("127.0.1.\n"));
+    setting<QLineEdit>("EditControlPort")->setText(QStringLiteral("x"));
     form->SpeedButtonScan->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("扫描终止"));
-    EXPECT_EQ(inSettings<QPlainTextEdit>(*form, "MemoIP")->toPlainText(), QStringLiteral("127.0.1.\n127.0.0."));
+    EXPECT_EQ(setting<QPlainTextEdit>("MemoIP")->toPlainText(), QStringLiteral("127.0.1.\n127.0.0."));
     form->formSet()->SpeedButtonSaveClick();
     EXPECT_EQ(form->formSet()->statusText(), QStringLiteral("已保存"));
 }
 
 TEST_F(Pad, AConnectEndsTheProbedPrefixAsItStarts) {
-    inSettings<QLineEdit>(*form, "EditControlPort")->setText(QString::number(host.port()));
+    setting<QLineEdit>("EditControlPort")->setText(QString::number(host.port()));
     form->formSet()->setScanLines({});  // the local prefix 127.0.0. only
     form->SpeedButtonScan->click();
     if (form->statusText() == QStringLiteral("扫描终止")) GTEST_SKIP() << "reply port taken";
