@@ -191,7 +191,7 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
         const QPoint p = QCursor::pos();
         const bool moved = p != lastPointer_;
         lastPointer_ = p;
-        if (!state_.hiddenAtEdge) {
+        if (!hiddenAtEdge_) {
             edgeWatch_->stop();
             return;
         }
@@ -206,7 +206,7 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
     connect(client_, &ControlClient::hostClosed, this, &TForm1::cs1Disconnect);
     connect(client_, &ControlClient::idleCutOff, this, &TForm1::onIdleCutOff);
 
-    state_.localAddress = kv::trimmed(services_.address->localIPv4());
+    localAddress_ = kv::trimmed(services_.address->localIPv4());
     adjustSize();
     setFixedHeight(height());  // a fixed dialog-like frame
     const QRect screen = services_.screens->primary();
@@ -219,10 +219,26 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
     connect(formFile_.get(), &TFormFile::connectRequested, this, &TForm1::SButtonConnectClick);
     connect(formFile_.get(), &TFormFile::scanRequested, this, &TForm1::SpeedButtonScanClick);
     connect(formFile_.get(), &TFormFile::openRequested, this, &TForm1::SpeedButtonOpenClick);
-    formSet_ = std::make_unique<TFormSet>(config_.get(), services_, [this] { return state_.localAddress; });
+    formSet_ = std::make_unique<TFormSet>(config_.get(), services_, [this] { return localAddress_; });
     formHelp_ = std::make_unique<TFormHelp>();
     formAnswer_ = std::make_unique<TFormAnswer>(client_, services_);
-    files_ = std::make_unique<DiscoveryAndFiles>(this);
+    files_ = std::make_unique<DiscoveryAndFiles>(
+        client_, formFile_.get(), formSet_.get(),
+        DiscoveryAndFiles::Env{[this] { return localAddress_; }, [this] { return connectionShown(); },
+                               services_.dialogs});
+    // Both scan buttons and the start-up auto scan come through onScan.
+    onScan = [this] { files_->scanner().click(); };
+    connect(files_.get(), &DiscoveryAndFiles::statusText, this, &TForm1::setStatus);
+    connect(files_.get(), &DiscoveryAndFiles::logLine, this, &TForm1::log);
+    connect(files_.get(), &DiscoveryAndFiles::scanRunning, this, &TForm1::showScanRunning);
+    connect(files_.get(), &DiscoveryAndFiles::fileWindowWanted, this, [this] {
+        if (!formFile_->isVisible()) SpeedButtonFileClick();
+    });
+    connect(files_.get(), &DiscoveryAndFiles::connectRequested, this, &TForm1::SButtonConnectClick);
+    connect(files_.get(), &DiscoveryAndFiles::uploadPicked, this, [this](const QString &path, const QString &name) {
+        localFilePath_ = path;
+        if (!name.isEmpty()) localFileName_ = name;
+    });
 
     TimerWpos->start();
     TimerStart->start();
@@ -290,6 +306,12 @@ void TForm1::setConnectCaption(const QString &caption) {
     formFile_->setConnectCaption(caption);
 }
 
+bool TForm1::connectionShown() const { return kv::trimmed(SButtonConnect->text()) == kDisconnect; }
+
+void TForm1::showScanRunning(bool running) {
+    SpeedButtonScan->setText(running ? QStringLiteral("停止") : QStringLiteral(" 扫描"));
+}
+
 bool TForm1::remoteReady() const { return CheckBoxRemote->isChecked() && CheckBoxRemote->isEnabled(); }
 
 void TForm1::sayIfOffline() {
@@ -338,8 +360,7 @@ void TForm1::SButtonConnectClick() {
         return;
     }
     ff.log(QStringLiteral("connect..."));
-    state_.clientState = PadState::Connecting;
-    if (onConnectAttempt) onConnectAttempt();  // before the wait, which runs the scan's timers
+    files_->connectStarting();  // before the wait, which runs the scan's timers
     const auto result = client_->connectAndLogin(address, static_cast<quint16>(*port), *user, *pass);
     if (result == ControlClient::ConnectResult::LoginSent)
         ff.log(QStringLiteral("Send c_user"));
@@ -414,7 +435,7 @@ void TForm1::onReply(ControlClient::Reply kind, const QByteArray &line) {
 
 bool TForm1::pressLocally(int vk, int pause, bool quit) {
     if (!CheckBoxLocal->isChecked()) return true;
-    const platform::WindowId w = local_->findFor(state_.localFileName);
+    const platform::WindowId w = local_->findFor(localFileName_);
     if (!w) {
         setStatus(kNoLocalPpt);
         return false;
@@ -449,7 +470,7 @@ void TForm1::SpeedButton2showClick() {
     client_->touch();
     sayIfOffline();
     if (CheckBoxLocal->isChecked()) {
-        const platform::WindowId w = local_->findFor(state_.localFileName);
+        const platform::WindowId w = local_->findFor(localFileName_);
         if (!w) {
             formFile_->hide();
             openFileWindowDocked();
@@ -500,8 +521,8 @@ void TForm1::SpeedButtonOpenClick() {
         const QString path = formFile_->pickedLocalFile();
         const QFileInfo fi(path);
         if (!path.isEmpty() && fi.isFile()) {
-            state_.localFilePath = path;
-            state_.localFileName = fi.fileName();
+            localFilePath_ = path;
+            localFileName_ = fi.fileName();
             services_.shell->openDocument(path);
             return;
         }
@@ -520,9 +541,9 @@ void TForm1::SpeedButtonCloseClick() {
     client_->touch();
     sayIfOffline();
     if (CheckBoxLocal->isChecked()) {
-        if (const platform::WindowId w = local_->findFor(state_.localFileName)) {
+        if (const platform::WindowId w = local_->findFor(localFileName_)) {
             TimerTOP->stop();
-            local_->closeWindow(w, state_.localFileName);
+            local_->closeWindow(w, localFileName_);
         }
     }
     if (remoteReady()) client_->sendLine(wire::command::close);
@@ -535,7 +556,7 @@ void TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
     client_->touch();
     if (CheckBoxRemote->isChecked()) client_->sendLine(wire::keyLine(vk));
     if (CheckBoxLocal->isChecked()) {
-        if (const platform::WindowId w = local_->findFor(state_.localFileName)) {
+        if (const platform::WindowId w = local_->findFor(localFileName_)) {
             TimerTOP->stop();
             local_->pressKey(w, vk, 100);
             TimerTOP->start();
@@ -660,14 +681,14 @@ void TForm1::TimerTOPTimer() {
         return;
     }
     auto pushedOut = [this] {
-        state_.hiddenAtEdge = true;
+        hiddenAtEdge_ = true;
         if (!edgeWatch_->isActive()) {
             lastPointer_ = QCursor::pos();
             edgeWatch_->start();
         }
         if (formFile_->isVisible()) formFile_->hide();
-        state_.lastMainLeft = x();
-        state_.lastMainTop = y();
+        lastMainLeft_ = x();
+        lastMainTop_ = y();
     };
     const int right = screenRight();
     if (x() + frameGeometry().width() >= right) {
@@ -683,7 +704,7 @@ void TForm1::TimerTOPTimer() {
 }
 
 void TForm1::Panel3MouseMove() {
-    if (!state_.hiddenAtEdge) return;
+    if (!hiddenAtEdge_) return;
     const int right = screenRight();
     const int width = frameGeometry().width();
     if (x() + width > right)
@@ -693,7 +714,7 @@ void TForm1::Panel3MouseMove() {
     else
         return;
     services_.windows->switchTo(mainWindowId());
-    state_.hiddenAtEdge = false;
+    hiddenAtEdge_ = false;
     edgeWatch_->stop();
 }
 
@@ -711,33 +732,33 @@ void TForm1::TimerWposTimer() {
         if (CheckBoxRemote->hasFocus() || CheckBoxLocal->hasFocus()) setFocus(Qt::OtherFocusReason);
     }
     TFormFile &ff = *formFile_;
-    if (ff.x() != state_.lastFileLeft || ff.y() != state_.lastFileTop) {
+    if (ff.x() != lastFileLeft_ || ff.y() != lastFileTop_) {
         if (fileWindowNear()) {
-            state_.fileWindowDocked = true;
+            fileWindowDocked_ = true;
             dockFileWindow();
         } else {
-            state_.fileWindowDocked = false;
+            fileWindowDocked_ = false;
         }
-        state_.lastFileLeft = ff.x();
-        state_.lastFileTop = ff.y();
+        lastFileLeft_ = ff.x();
+        lastFileTop_ = ff.y();
     }
-    if (x() != state_.lastMainLeft || y() != state_.lastMainTop) {
+    if (x() != lastMainLeft_ || y() != lastMainTop_) {
         if (ff.isVisible()) {
-            if (!state_.fileWindowDocked && fileWindowNear()) state_.fileWindowDocked = true;
-            if (state_.fileWindowDocked) {
+            if (!fileWindowDocked_ && fileWindowNear()) fileWindowDocked_ = true;
+            if (fileWindowDocked_) {
                 dockFileWindow();
-                state_.lastFileLeft = ff.x();
-                state_.lastFileTop = ff.y();
+                lastFileLeft_ = ff.x();
+                lastFileTop_ = ff.y();
             }
         }
-        state_.lastMainLeft = x();
-        state_.lastMainTop = y();
+        lastMainLeft_ = x();
+        lastMainTop_ = y();
     }
 }
 
 void TForm1::TimerStartTimer() {
     TimerStart->stop();
-    LabelLocalip->setText(QStringLiteral("本机IP:") + state_.localAddress);
+    LabelLocalip->setText(QStringLiteral("本机IP:") + localAddress_);
     if (formSet_->autoScan()) {
         setStatus(QStringLiteral("启动自动扫描"));
         SpeedButtonScan->click();

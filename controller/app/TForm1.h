@@ -31,18 +31,6 @@ class TFormHelp;
 class TFormSet;
 class DiscoveryAndFiles;
 
-// Run-time state shared by the controller's windows (GUI thread only).
-struct PadState {
-    enum { Idle = 0, Uploading = 1, Scanning = 20, Connecting = 21 };
-    QString localAddress;
-    int clientState = Idle;
-    QString localFilePath;
-    QString localFileName;
-    bool hiddenAtEdge = false;
-    bool fileWindowDocked = true;
-    int lastMainLeft = 0, lastMainTop = 0, lastFileLeft = 0, lastFileTop = 0;
-};
-
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -60,16 +48,25 @@ public:
     DiscoveryAndFiles *files() const { return files_.get(); }
     ControlClient *client() const { return client_; }
     PadConfig *config() const { return config_.get(); }
-    PadState &state() { return state_; }
     const platform::Services &services() const { return services_; }
     // Host address and port of the control connection as last connected.
     QString hostAddress() const;
     quint16 controlPort() const;
+    // This controller's own address, trimmed, as read at the start ("" when
+    // none was found); the scan and the settings window ask for it.
+    QString localAddress() const { return localAddress_; }
+    void setLocalAddress(const QString &address) { localAddress_ = address; }
+    // The presentation last opened here or picked for upload: the local
+    // commands look for its window.
+    QString localFilePath() const { return localFilePath_; }
+    QString localFileName() const { return localFileName_; }
+    // Pushed out at a screen edge while a presentation is in front.
+    bool isHiddenAtEdge() const { return hiddenAtEdge_; }
+    // The file window follows this one.
+    bool isFileWindowDocked() const { return fileWindowDocked_; }
 
     // The scan operation (main and file window scan buttons, auto scan at start-up).
     std::function<void()> onScan;
-    // A connection attempt is about to start (it ends the prefix a running scan is probing).
-    std::function<void()> onConnectAttempt;
 
     // Window-system id of this window (tests set a fake one).
     platform::WindowId mainWindowId();
@@ -158,12 +155,20 @@ private:
     void dockFileWindow();
     QMargins framing(const QWidget *w) const;
     bool fileWindowNear() const;
+    // The connect toggle reads "断开": logged in, or dropped but not yet reset.
+    bool connectionShown() const;
+    void showScanRunning(bool running);
 
     platform::Services services_;
     std::unique_ptr<PadConfig> config_;
     ControlClient *client_;
     std::unique_ptr<LocalPpt> local_;
-    PadState state_;
+    QString localAddress_;
+    QString localFilePath_;
+    QString localFileName_;
+    bool hiddenAtEdge_ = false;
+    bool fileWindowDocked_ = true;
+    int lastMainLeft_ = 0, lastMainTop_ = 0, lastFileLeft_ = 0, lastFileTop_ = 0;
     platform::WindowId mainWindowIdOverride_ = 0;
     QTimer *edgeWatch_;  // the pointer, while pushed out at an edge
     QPoint lastPointer_;

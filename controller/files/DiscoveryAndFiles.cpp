@@ -1,15 +1,8 @@
 #include "controller/files/DiscoveryAndFiles.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTcpSocket>
-#include <QTreeWidget>
 
-#include "common/Protocol.h"
 #include "common/Text.h"
-#include "controller/app/TForm1.h"
 #include "controller/client/ControlClient.h"
 #include "controller/client/FileListClient.h"
 #include "controller/client/HostScanner.h"
@@ -20,53 +13,43 @@
 
 namespace pad {
 
-namespace wire = kv::wire;
-
 void ControlClientChannel::sendLine(const QByteArray &line) { client_->sendLine(line); }
 bool ControlClientChannel::isOpen() const { return client_->isConnected(); }
 QString ControlClientChannel::peerAddress() const { return client_->hostName(); }
 quint16 ControlClientChannel::peerPort() const { return client_->port(); }
 QString ControlClientChannel::localAddress() const { return client_->socket()->localAddress().toString(); }
 
-DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
-    : QObject(nullptr), form1_(form1), channel_(form1->client()), transport_(new UdpScanTransport) {
-    TFormFile *ff = form1->formFile();
-    TFormSet *fs = form1->formSet();
-    ControlClient *client = form1->client();
-
+DiscoveryAndFiles::DiscoveryAndFiles(ControlClient *client, TFormFile *fileWindow, TFormSet *settings, Env env)
+    : QObject(nullptr), client_(client), fileWindow_(fileWindow), env_(std::move(env)), channel_(client),
+      transport_(new UdpScanTransport) {
+    TFormFile *ff = fileWindow;
+    TFormSet *fs = settings;
     FileWindowLists *lists = &ff->lists();
     list_ = std::make_unique<FileListClient>(&channel_);
     upload_ = std::make_unique<UploadClient>(&channel_, qtOneShotFactory());
 
-    HostScanner::Env env;
-    env.localAddress = [form1] { return form1->state().localAddress; };
-    env.prefixList = [fs] { return fs->scanLines(); };
+    HostScanner::Env scan;
+    scan.localAddress = env_.localAddress;
+    scan.prefixList = [fs] { return fs->scanLines(); };
     // As a line of the list: a final line end in the memo must not leave a blank line before it.
-    env.appendPrefix = [fs](const QString &p) { fs->setScanLines(fs->scanLines() << p); };
-    env.controlPortText = [fs] { return fs->controlPortText(); };
-    env.autoConnectEnabled = [fs] { return fs->autoConnect(); };
+    scan.appendPrefix = [fs](const QString &p) { fs->setScanLines(fs->scanLines() << p); };
+    scan.controlPortText = [fs] { return fs->controlPortText(); };
+    scan.autoConnectEnabled = [fs] { return fs->autoConnect(); };
     // A session that is up, being set up, or dropped but not yet reset.
-    env.isConnected = [form1, client] {
-        return client->isConnected() || client->isConnecting() ||
-               kv::trimmed(form1->SButtonConnect->text()) == QStringLiteral("断开");
+    scan.isConnected = [this] {
+        return client_->isConnected() || client_->isConnecting() || env_.connectionShown();
     };
-    scanner_ = std::make_unique<HostScanner>(transport_.get(), env, qtOneShotFactory());
+    scanner_ = std::make_unique<HostScanner>(transport_.get(), scan, qtOneShotFactory());
 
-    // Scan: both buttons and the start-up auto scan come through onScan.
-    form1->onScan = [this] { scanner_->click(); };
-    connect(scanner_.get(), &HostScanner::statusText, form1, &TForm1::setStatus);
-    connect(scanner_.get(), &HostScanner::captionChanged, this, &DiscoveryAndFiles::setScanCaption);
-    connect(scanner_.get(), &HostScanner::showFileWindow, form1, [form1] {
-        if (!form1->formFile()->isVisible()) form1->SpeedButtonFileClick();
-    });
+    connect(scanner_.get(), &HostScanner::statusText, this, &DiscoveryAndFiles::statusText);
+    connect(scanner_.get(), &HostScanner::captionChanged, this, &DiscoveryAndFiles::showScanCaption);
+    connect(scanner_.get(), &HostScanner::showFileWindow, this, &DiscoveryAndFiles::fileWindowWanted);
     connect(scanner_.get(), &HostScanner::hostsCleared, lists, &FileWindowLists::clearHosts);
     connect(scanner_.get(), &HostScanner::hostListed, lists, &FileWindowLists::addHostRow);
-    connect(scanner_.get(), &HostScanner::logLine, form1, &TForm1::log);
+    connect(scanner_.get(), &HostScanner::logLine, this, &DiscoveryAndFiles::logLine);
     connect(scanner_.get(), &HostScanner::datagramLogged, ff, &TFormFile::log);
     connect(scanner_.get(), &HostScanner::autoConnectAddress, ff, &TFormFile::setHostAddress);
-    connect(scanner_.get(), &HostScanner::autoConnectRequested, form1, [form1] { form1->SButtonConnectClick(); });
-    // Any connection attempt ends the prefix being scanned, as it starts.
-    form1->onConnectAttempt = [this] { scanner_->endCurrentPrefix(); };
+    connect(scanner_.get(), &HostScanner::autoConnectRequested, this, &DiscoveryAndFiles::connectRequested);
 
     // File list and upload.
     connect(ff, &TFormFile::refreshRequested, this, &DiscoveryAndFiles::SpeedButtonRefreshClick);
@@ -91,12 +74,11 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
     });
     connect(list_.get(), &FileListClient::cleared, lists, &FileWindowLists::clearRemote);
     connect(list_.get(), &FileListClient::nameAdded, lists, &FileWindowLists::addRemote);
-    connect(list_.get(), &FileListClient::statusText, form1, &TForm1::setStatus);
+    connect(list_.get(), &FileListClient::statusText, this, &DiscoveryAndFiles::statusText);
     connect(upload_.get(), &UploadClient::statusText, ff, &TFormFile::setStatus);
-    connect(upload_.get(), &UploadClient::messageBox, this,
-            [form1](const QString &t) { form1->services().dialogs->message(t); });
-    connect(upload_.get(), &UploadClient::started, this, [this, form1] {
-        form1->state().clientState = PadState::Uploading;
+    connect(upload_.get(), &UploadClient::messageBox, this, [this](const QString &t) { env_.dialogs->message(t); });
+    connect(upload_.get(), &UploadClient::started, this, [this] {
+        clientState_ = Uploading;
         scanner_->endCurrentPrefix();
     });
     connect(upload_.get(), &UploadClient::progressVisible, lists, &FileWindowLists::showProgress);
@@ -108,20 +90,24 @@ DiscoveryAndFiles::DiscoveryAndFiles(TForm1 *form1)
 
 DiscoveryAndFiles::~DiscoveryAndFiles() = default;
 
-void DiscoveryAndFiles::setScanCaption(const QString &caption) {
+void DiscoveryAndFiles::connectStarting() {
+    clientState_ = Connecting;
+    scanner_->endCurrentPrefix();
+}
+
+void DiscoveryAndFiles::showScanCaption(const QString &caption) {
     bool stop = caption == QStringLiteral("停止");
-    // The shared state word: 20 while scanning, 0 once the scan is over
-    // (unless a connect or an upload has taken it meanwhile).
-    int &state = form1_->state().clientState;
-    if (stop) state = PadState::Scanning;
-    else if (state == PadState::Scanning) state = PadState::Idle;
-    form1_->SpeedButtonScan->setText(stop ? caption : QStringLiteral(" 扫描"));
-    form1_->formFile()->showScanRunning(stop);
+    // 20 while scanning, 0 once the scan is over (unless a connect or an
+    // upload has taken the word meanwhile).
+    if (stop) clientState_ = Scanning;
+    else if (clientState_ == Scanning) clientState_ = Idle;
+    emit scanRunning(stop);
+    fileWindow_->showScanRunning(stop);
 }
 
 bool DiscoveryAndFiles::saidOffline() {
-    if (form1_->client()->isLoggedIn()) return false;
-    form1_->formFile()->setStatus(QStringLiteral("尚未联网"));
+    if (client_->isLoggedIn()) return false;
+    fileWindow_->setStatus(QStringLiteral("尚未联网"));
     return true;
 }
 
@@ -130,21 +116,21 @@ void DiscoveryAndFiles::SpeedButtonRefreshClick() {
 }
 
 void DiscoveryAndFiles::refreshWhileLive() {
-    if (form1_->client()->isLoggedIn()) list_->refresh();
+    if (client_->isLoggedIn()) list_->refresh();
 }
 
 void DiscoveryAndFiles::SpeedButtonUpClick() {
-    form1_->client()->touch();
+    client_->touch();
     // Only a logged-in connection takes an upload; the local names stay as they were.
     if (saidOffline()) return;
-    form1_->state().localFilePath = kv::trimmed(form1_->formFile()->pickedLocalFile());
-    if (upload_->start(form1_->state().localFilePath))
-        form1_->state().localFileName = upload_->localFileName();
+    const QString path = kv::trimmed(fileWindow_->pickedLocalFile());
+    const bool started = upload_->start(path);
+    emit uploadPicked(path, started ? upload_->localFileName() : QString());
 }
 
 void DiscoveryAndFiles::onLoggedIn() {
     // The host that accepted the login is listed, then its files are pulled.
-    scanner_->addHost(form1_->formFile()->hostAddress());
+    scanner_->addHost(fileWindow_->hostAddress());
     refreshWhileLive();
 }
 

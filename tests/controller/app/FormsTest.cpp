@@ -134,7 +134,7 @@ TEST_F(FormFixture, LoginBytesAndLoggedInLook) {
     EXPECT_TRUE(fileButton("SpeedButtonUp")->isEnabled());
     EXPECT_TRUE(fileButton("SpeedButtonRefresh")->isEnabled());
     EXPECT_TRUE(form->client()->keepAliveTimer()->isActive());
-    EXPECT_EQ(form->state().clientState, pad::PadState::Connecting);
+    EXPECT_EQ(form->files()->clientState(), pad::DiscoveryAndFiles::Connecting);
     EXPECT_EQ(form->hostAddress(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(form->controlPort(), host.port());
     // Enter in the address field while logged in does nothing.
@@ -455,8 +455,8 @@ TEST_F(FormFixture, OpenRemoteFirstThenLocal) {
     fileField("MaskEditFile")->setText(local);
     form->SpeedButtonOpen->click();
     EXPECT_EQ(fakes.shell->opened, QStringList{local});
-    EXPECT_EQ(form->state().localFileName, QStringLiteral("talk.ppt"));
-    EXPECT_EQ(form->state().localFilePath, local);
+    EXPECT_EQ(form->localFileName(), QStringLiteral("talk.ppt"));
+    EXPECT_EQ(form->localFilePath(), local);
 
     login();
     fakes.log->clear();
@@ -521,11 +521,11 @@ TEST_F(FormFixture, SettingsLoadSaveAndPrefixes) {
     EXPECT_EQ(set.statusText(), QStringLiteral("已保存"));
     EXPECT_EQ(readFile(QDir(dir.path()).filePath("scan.ini")), QByteArray());
 
-    form->state().localAddress.clear();
+    form->setLocalAddress(QString());
     addSelf->click();
     EXPECT_EQ(set.statusText(), QStringLiteral("未检测到本机IP"));
     EXPECT_TRUE(set.scanLines().isEmpty());
-    form->state().localAddress = QStringLiteral("127.0.0.1");
+    form->setLocalAddress(QStringLiteral("127.0.0.1"));
     memo->setPlainText(QStringLiteral("10.0.0."));
     addSelf->click();
     EXPECT_EQ(set.scanLines(), (QStringList{"127.0.0.", "10.0.0."}));
@@ -568,14 +568,14 @@ TEST_F(FormFixture, DockingFollowsTheMainWindow) {
 
     ff.move(10, 10);  // dragged away: stays
     form->TimerWposTimer();
-    EXPECT_FALSE(form->state().fileWindowDocked);
+    EXPECT_FALSE(form->isFileWindowDocked());
     form->move(720, 260);
     form->TimerWposTimer();
     EXPECT_EQ(ff.pos(), QPoint(10, 10));
 
     ff.move(720 - ff.frameGeometry().width() - 15, 270);  // near again: snaps
     form->TimerWposTimer();
-    EXPECT_TRUE(form->state().fileWindowDocked);
+    EXPECT_TRUE(form->isFileWindowDocked());
     EXPECT_EQ(ff.frameGeometry().right() + 1, 720);
     EXPECT_EQ(ff.y(), 260);
 }
@@ -599,13 +599,13 @@ TEST_F(FormFixture, EdgeHidingWhilePowerPointIsInFront) {
     fakes.log->clear();
     form->TimerTOPTimer();
     EXPECT_EQ(form->x(), 1915);
-    EXPECT_TRUE(form->state().hiddenAtEdge);
+    EXPECT_TRUE(form->isHiddenAtEdge());
     EXPECT_FALSE(file().isVisible());
     EXPECT_EQ(actions(), QStringList{sw(mainId)});
     EXPECT_TRUE(form->TimerTOP->isActive());
     form->Panel3MouseMove();
     EXPECT_EQ(form->x(), 1920 - width);
-    EXPECT_FALSE(form->state().hiddenAtEdge);
+    EXPECT_FALSE(form->isHiddenAtEdge());
 
     form->move(-10, 100);
     fakes.windows->foregroundId = ppt;

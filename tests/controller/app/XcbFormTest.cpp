@@ -111,7 +111,7 @@ TEST_F(ControllerOnX, HiddenWindowComesBackAnywhereOnItsStrip) {
             ASSERT_TRUE(kvtest::spinUntil([&] { return frame().left() > right - 40; }, 2000));
             const QPoint p(std::min(frame().left() + x, right), frame().top() + y);
             QCursor::setPos(p);
-            EXPECT_TRUE(kvtest::spinUntil([&] { return !form->state().hiddenAtEdge; }, 1000)) << p.x() << "," << p.y();
+            EXPECT_TRUE(kvtest::spinUntil([&] { return !form->isHiddenAtEdge(); }, 1000)) << p.x() << "," << p.y();
             EXPECT_TRUE(kvtest::spinUntil([&] { return frame().right() <= right; }, 2000));
         }
     }

@@ -103,8 +103,8 @@ TEST_F(Pad, UploadButtonShowsProgressAndRefreshesTheList) {
     form->show();
     file().show();
     fileButton("SpeedButtonUp")->click();
-    EXPECT_EQ(form->state().clientState, pad::PadState::Uploading);
-    EXPECT_EQ(form->state().localFileName, QStringLiteral("up.ppt"));
+    EXPECT_EQ(form->files()->clientState(), pad::DiscoveryAndFiles::Uploading);
+    EXPECT_EQ(form->localFileName(), QStringLiteral("up.ppt"));
     ASSERT_TRUE(spinUntil([&] { return items(remoteList()).contains(QStringLiteral("up.ppt")); }));
     EXPECT_TRUE(sawBar);
     EXPECT_FALSE(fileControl<QProgressBar>("ProgressBar1")->isVisible());
@@ -129,7 +129,7 @@ TEST_F(Pad, NothingOfAnUploadOutlivesItsConnection) {
     ASSERT_TRUE(spinUntil([&] { return !fileButton("SpeedButtonUp")->isEnabled(); }));
     EXPECT_FALSE(fileButton("SpeedButtonRefresh")->isEnabled());
     files().SpeedButtonUpClick();  // a click queued before the reset
-    EXPECT_TRUE(form->state().localFileName.isEmpty());
+    EXPECT_TRUE(form->localFileName().isEmpty());
     fileButton("SpeedButtonOpen")->click();  // only "远端" ticked: it says why nothing happens
     EXPECT_EQ(form->statusText(), QStringLiteral("尚未联网"));
     login();
@@ -208,7 +208,7 @@ TEST_F(Pad, ScanButtonsScanTheLoopbackPrefixAndConnectTheAnswer) {
     form->SpeedButtonScan->click();
     EXPECT_EQ(form->SpeedButtonScan->text(), QStringLiteral("停止"));
     EXPECT_EQ(fileButton("SpeedButtonScan")->text(), QStringLiteral("停止"));
-    EXPECT_EQ(form->state().clientState, pad::PadState::Scanning);
+    EXPECT_EQ(form->files()->clientState(), pad::DiscoveryAndFiles::Scanning);
     EXPECT_TRUE(file().isVisible());
     EXPECT_EQ(form->formSet()->scanLines(), QStringList{QStringLiteral("127.0.0.")});  // the local prefix
     ASSERT_TRUE(spinUntil([&] { return form->SButtonConnect->text() == QStringLiteral("断开"); }));
@@ -222,7 +222,7 @@ TEST_F(Pad, ScanButtonsScanTheLoopbackPrefixAndConnectTheAnswer) {
     // Scanning again while connected lists the host but never cuts the session.
     form->SpeedButtonScan->click();
     ASSERT_TRUE(spinUntil([&] { return hostList()->topLevelItemCount() == 1 && !files().scanner().running(); }, 5000));
-    EXPECT_EQ(form->state().clientState, pad::PadState::Idle);
+    EXPECT_EQ(form->files()->clientState(), pad::DiscoveryAndFiles::Idle);
     EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
     EXPECT_EQ(host.received.count("c_usertuvop|tuvop"), 1);
 }
