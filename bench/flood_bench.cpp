@@ -101,8 +101,8 @@ int main(int argc, char **argv) {
     fakes.address->address = QStringLiteral("127.0.0.1");
     QTemporaryDir dir;
     pad::TForm1 form(fakes.services(), dir.path());
-    form.TimerWpos->stop();
-    form.TimerStart->stop();
+    form.findChild<QTimer *>("TimerWpos")->stop();
+    form.findChild<QTimer *>("TimerStart")->stop();
     std::atomic<bool> stop{false};
 
     // Scan replies with ever new addresses, as fast as the peer can send them.
@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
     form.formFile()->findChild<QPushButton *>("SpeedButtonConnect")->click();
     bool loggedIn = false;
     f = measure(ms, [&] {
-        loggedIn = form.SButtonConnect->text() == QStringLiteral("断开");
+        loggedIn = form.findChild<QPushButton *>("SButtonConnect")->text() == QStringLiteral("断开");
         stop = true;
         if (peer >= 0) ::shutdown(peer, SHUT_RDWR);  // a send held back by TCP returns
         tcp.join();
@@ -170,7 +170,7 @@ int main(int argc, char **argv) {
           QStringLiteral("%1 MB sent; logged in: %2; %3 log lines, %4 names")
               .arg(double(sent) / 1e6, 0, 'f', 1)
               .arg(loggedIn ? "yes" : "no")
-              .arg(form.memo1->document()->blockCount())
+              .arg(form.findChild<QPlainTextEdit *>("memo1")->document()->blockCount())
               .arg(form.formFile()->findChild<QListWidget *>("ListBox1")->count()));
     if (peer >= 0) ::close(peer);
     ::close(server);

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -173,12 +172,15 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
     connect(SpeedButtonToServer, &QPushButton::clicked, this, &TForm1::SpeedButtonToServerClick);
 
     TimerTOP = new QTimer(this);
+    TimerTOP->setObjectName(QStringLiteral("TimerTOP"));
     TimerTOP->setInterval(1000);
     connect(TimerTOP, &QTimer::timeout, this, &TForm1::TimerTOPTimer);
     TimerWpos = new QTimer(this);
+    TimerWpos->setObjectName(QStringLiteral("TimerWpos"));
     TimerWpos->setInterval(1000);
     connect(TimerWpos, &QTimer::timeout, this, &TForm1::TimerWposTimer);
     TimerStart = new QTimer(this);
+    TimerStart->setObjectName(QStringLiteral("TimerStart"));
     TimerStart->setInterval(1000);
     TimerStart->setSingleShot(true);
     connect(TimerStart, &QTimer::timeout, this, &TForm1::TimerStartTimer);

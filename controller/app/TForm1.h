@@ -108,6 +108,17 @@ public:
     void setStayOnTop(bool on);
     bool isStayOnTop() const;
 
+    static constexpr int kMainWidth = 171;
+
+signals:
+    // The main window closed or handed over to the host program: the program ends.
+    void programEnd();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     QWidget *Panel3;
     QLabel *LabelLocalip;
     QPushButton *SpeedButtonToServer;
@@ -122,21 +133,10 @@ public:
     QPushButton *SButtonConnect;
     StatusLine *StatusBar1;
     QPlainTextEdit *memo1;
-    QTimer *TimerTOP;
+    QTimer *TimerTOP;  // the edge timer
     QTimer *TimerWpos;
     QTimer *TimerStart;
 
-    static constexpr int kMainWidth = 171;
-
-signals:
-    // The main window closed or handed over to the host program: the program ends.
-    void programEnd();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void onReply(ControlClient::Reply kind, const QByteArray &line);
     void cs1Disconnect();
     void onIdleCutOff();

@@ -52,6 +52,7 @@ using kvtest::writeFile;
 using kvtest::randomBytes;
 using kvtest::spinUntil;
 using padtest::inFile;
+using padtest::inMain;
 
 QStringList items(QListWidget *l) {
     QStringList out;
@@ -143,7 +144,7 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
         form.show();
         pad::TFormFile &ff = *form.formFile();
 
-        ASSERT_TRUE(spinUntil([&] { return form.SButtonConnect->text() == QStringLiteral("断开"); }, 20000))
+        ASSERT_TRUE(spinUntil([&] { return inMain(form, "SButtonConnect")->text() == QStringLiteral("断开"); }, 20000))
             << form.statusText().toStdString() << "; listed: " << files->scanner().hosts().join(",").toStdString()
             << "; received: " << inFile<QPlainTextEdit>(form, "Memo1")->toPlainText().toStdString();
         EXPECT_TRUE(files->scanner().hosts().contains(QStringLiteral("127.0.0.1")));
@@ -169,13 +170,13 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
 
         // Open it and page it: the keys reach the helper window. Only the
         // host's presentation is driven here, none on this machine.
-        form.CheckBoxLocal->setChecked(false);
+        inMain<QCheckBox>(form, "CheckBoxLocal")->setChecked(false);
         inFile(form, "EditRFile")->setText(QStringLiteral("talk.ppt"));
         inFile<QPushButton>(form, "SpeedButtonOpen")->click();
         ASSERT_TRUE(spinUntil([&] { return form.statusText() == QStringLiteral("投影端已打开文件"); }))
             << form.statusText().toStdString();
-        form.SpeedButton2Next->click();
-        form.SpeedButton2Pre->click();
+        inMain(form, "SpeedButton2Next")->click();
+        inMain(form, "SpeedButton2Pre")->click();
         spinUntil([] { return false; }, 300);
         EXPECT_EQ(ppt.waitForKeys(4), (Keys{"press Next", "release Next", "press Prior", "release Prior"}));
 
@@ -196,7 +197,7 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
         spinUntil([] { return false; }, 300);
         EXPECT_EQ(ppt.waitForKeys(6), (Keys{"press Next", "release Next", "press Prior", "release Prior",
                                             "press End", "release End"}));
-        form.SpeedButton2Next->click();
+        inMain(form, "SpeedButton2Next")->click();
         ASSERT_TRUE(spinUntil([&] { return form.statusText() == QStringLiteral("其他人正在使用"); }))
             << form.statusText().toStdString();
         EXPECT_EQ(ppt.settle(200).size(), 6u);
@@ -283,18 +284,18 @@ TEST(EndToEnd, ImpressOpenedShownPagedAndClosedRemotelyAndLocally) {
     kvtest::KeyRecorder self("Korvelo投影助理", 120);  // stands in for the controller's own window
     QTemporaryDir padDir;
     pad::TForm1 form(kvtest::withRealX11(fakes), padDir.path());
-    form.TimerWpos->stop();
-    form.TimerStart->stop();
+    inMain<QTimer>(form, "TimerWpos")->stop();
+    inMain<QTimer>(form, "TimerStart")->stop();
     form.setMainWindowId(self.window());
-    form.CheckBoxRemote->setChecked(false);
+    inMain<QCheckBox>(form, "CheckBoxRemote")->setChecked(false);
     inFile(form, "MaskEditFile")->setText(local);
-    form.SpeedButtonOpen->click();
+    inMain(form, "SpeedButtonOpen")->click();
     ASSERT_TRUE(spinUntil(impressOpen, 60000));
     spinUntil([] { return false; }, 3000);  // the speaker reaches for "放映" once Impress has loaded the file
-    form.SpeedButton2show->click();
+    inMain(form, "SpeedButton2show")->click();
     ASSERT_TRUE(onScreen(1, 30000));
-    form.SpeedButton2Next->click();
+    inMain(form, "SpeedButton2Next")->click();
     EXPECT_TRUE(onScreen(2));
-    form.SpeedButtonClose->click();  // ends the show, then closes the document
+    inMain(form, "SpeedButtonClose")->click();  // ends the show, then closes the document
     EXPECT_TRUE(spinUntil([&] { return !impressOpen(); }, 30000));
 }

@@ -315,10 +315,10 @@ int main(int argc, char **argv) {
     pad::TForm1 second(secondServices, pad2Dir);
     second.onScan = [] {};
     second.bindSocketsTo("127.0.0.2");
-    pad.SpeedButtonFile->click();
+    pad.findChild<QPushButton *>("SpeedButtonFile")->click();
     second.formFile()->reloadLoginFields();  // as the button does, without showing the window
     for (pad::TForm1 *p : {&pad, &second}) {
-        p->CheckBoxLocal->setChecked(false);  // the host's presentation windows are on this display too
+        p->findChild<QCheckBox *>("CheckBoxLocal")->setChecked(false);  // the host's presentation windows are on this display too
         p->formFile()->findChild<QLineEdit *>("EditRip")->setText("127.0.0.1");
         p->formFile()->findChild<QPushButton *>("SpeedButtonConnect")->click();
         if (!kvtest::spinUntil([p] { return p->client()->isLoggedIn(); }, 5000)) {

@@ -58,14 +58,19 @@ struct FormFixture : ::testing::Test {
         fakes.windows->foregroundId = mainId;
         form = std::make_unique<pad::TForm1>(fakes.services(), dir.path());
         form->setMainWindowId(mainId);
-        form->TimerWpos->stop();
-        form->TimerStart->stop();
+        timer("TimerWpos")->stop();
+        timer("TimerStart")->stop();
         QObject::connect(form->client(), &pad::ControlClient::lineSent, [this](const QByteArray &l) {
             fakes.log->add(fakes.clock->now, QStringLiteral("send ") + QString::fromLatin1(l));
         });
     }
     pad::TFormFile &file() { return *form->formFile(); }
     // The windows' controls, found by their object names.
+    QPushButton *button(const char *name) { return padtest::inMain(*form, name); }
+    QCheckBox *box(const char *name) { return padtest::inMain<QCheckBox>(*form, name); }
+    QTimer *timer(const char *name) { return padtest::inMain<QTimer>(*form, name); }
+    // The hidden connect toggle's caption: the connection state.
+    QString toggle() { return button("SButtonConnect")->text(); }
     QPushButton *fileButton(const char *name) { return padtest::inFile<QPushButton>(*form, name); }
     QLineEdit *fileField(const char *name) { return padtest::inFile(*form, name); }
     template <class T> T *fileControl(const char *name) { return padtest::inFile<T>(*form, name); }
@@ -77,7 +82,7 @@ struct FormFixture : ::testing::Test {
     }
     void login() {
         connectTo();
-        ASSERT_TRUE(spinUntil([&] { return form->SButtonConnect->text() == QStringLiteral("断开"); }));
+        ASSERT_TRUE(spinUntil([&] { return toggle() == QStringLiteral("断开"); }));
         ASSERT_TRUE(host.waitReceived("c_list\r\n"));  // later checks of what the host got come after it
     }
     void reply(const QByteArray &bytes, const QString &status) {
@@ -96,7 +101,7 @@ struct FormFixture : ::testing::Test {
         QCoreApplication::sendEvent(form.get(), &e);
     }
     bool remoteLime() {
-        const QImage face = form->CheckBoxRemote->grab().toImage();
+        const QImage face = box("CheckBoxRemote")->grab().toImage();
         return face.pixelColor(face.width() - 2, face.height() / 2) == QColor(0, 255, 0);
     }
 };
@@ -104,13 +109,13 @@ struct FormFixture : ::testing::Test {
 TEST_F(FormFixture, StartUpLook) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvelo投影助理"));
     EXPECT_EQ(form->width(), 171);
-    EXPECT_TRUE(form->SButtonConnect->isHidden());
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
-    EXPECT_TRUE(form->CheckBoxRemote->isChecked());
-    EXPECT_FALSE(form->CheckBoxRemote->isEnabled());
-    EXPECT_TRUE(form->CheckBoxLocal->isChecked());
-    EXPECT_EQ(form->CheckBoxRemote->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(form->CheckBoxLocal->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(button("SButtonConnect")->isHidden());
+    EXPECT_EQ(toggle(), QStringLiteral("连接"));
+    EXPECT_TRUE(box("CheckBoxRemote")->isChecked());
+    EXPECT_FALSE(box("CheckBoxRemote")->isEnabled());
+    EXPECT_TRUE(box("CheckBoxLocal")->isChecked());
+    EXPECT_EQ(box("CheckBoxRemote")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(box("CheckBoxLocal")->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(fileButton("SpeedButtonUp")->isEnabled());
     EXPECT_FALSE(fileButton("SpeedButtonRefresh")->isEnabled());
     EXPECT_EQ(fileField("EditRFile")->text(), QStringLiteral("2.ppt"));
@@ -125,10 +130,10 @@ TEST_F(FormFixture, LoginBytesAndLoggedInLook) {
     // The accepted login pulls the file list.
     EXPECT_EQ(host.received, QByteArray("c_usertuvop|pw\r\nc_list\r\n"));
     EXPECT_EQ(fileButton("SpeedButtonConnect")->text(), QStringLiteral("断开"));
-    EXPECT_TRUE(form->CheckBoxRemote->isEnabled());
+    EXPECT_TRUE(box("CheckBoxRemote")->isEnabled());
     EXPECT_TRUE(remoteLime());
     EXPECT_EQ(form->statusText(), QStringLiteral("与投影端连接成功"));
-    EXPECT_TRUE(form->memo1->toPlainText().contains(QStringLiteral("连接投影端成功")));
+    EXPECT_TRUE(padtest::inMain<QPlainTextEdit>(*form, "memo1")->toPlainText().contains(QStringLiteral("连接投影端成功")));
     EXPECT_TRUE(fileControl<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("connect...")));
     EXPECT_TRUE(fileControl<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("Send c_user")));
     EXPECT_TRUE(fileButton("SpeedButtonUp")->isEnabled());
@@ -140,24 +145,24 @@ TEST_F(FormFixture, LoginBytesAndLoggedInLook) {
     // Enter in the address field while logged in does nothing.
     host.received.clear();
     file().EditRipReturnPressed();
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
+    EXPECT_EQ(toggle(), QStringLiteral("断开"));
 }
 
 TEST_F(FormFixture, RefusedAndFullHostLooks) {
     host.loginAnswer = "s_no\r\n";
     connectTo();
     ASSERT_TRUE(spinUntil([&] { return form->statusText() == QStringLiteral("用户名或密码错"); }));
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
-    EXPECT_FALSE(form->CheckBoxRemote->isEnabled());
+    EXPECT_EQ(toggle(), QStringLiteral("连接"));
+    EXPECT_FALSE(box("CheckBoxRemote")->isEnabled());
     EXPECT_TRUE(form->client()->isConnected());  // the connection stays open
 
     host.answered = false;
     host.loginAnswer = "s_ok\r\ns_toomany\r\n";
     connectTo();  // the toggle reads "连接": connects anew
     ASSERT_TRUE(spinUntil([&] { return form->statusText() == QStringLiteral("投影端连接数已满"); }));
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
+    EXPECT_EQ(toggle(), QStringLiteral("连接"));
     EXPECT_EQ(fileButton("SpeedButtonConnect")->text(), QStringLiteral("连接"));
-    EXPECT_FALSE(form->CheckBoxRemote->isEnabled());
+    EXPECT_FALSE(box("CheckBoxRemote")->isEnabled());
     EXPECT_FALSE(remoteLime());
     EXPECT_FALSE(fileButton("SpeedButtonUp")->isEnabled());
 }
@@ -184,8 +189,8 @@ TEST_F(FormFixture, HostDropShowsDisconnectedAndNextClickConnects) {
     login();
     host.peer->disconnectFromHost();
     ASSERT_TRUE(spinUntil([&] { return form->statusText() == QStringLiteral("与投影端断开"); }));
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
-    EXPECT_FALSE(form->CheckBoxRemote->isEnabled());
+    EXPECT_EQ(toggle(), QStringLiteral("连接"));
+    EXPECT_FALSE(box("CheckBoxRemote")->isEnabled());
     EXPECT_FALSE(form->client()->keepAliveTimer()->isActive());
     host.answered = false;
     host.received.clear();
@@ -199,7 +204,7 @@ TEST_F(FormFixture, UserDisconnectSendsNothing) {
     host.received.clear();
     fileButton("SpeedButtonConnect")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("与投影端断开"));
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
+    EXPECT_EQ(toggle(), QStringLiteral("连接"));
     ASSERT_TRUE(spinUntil([&] { return !peer || peer->state() != QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(host.received.isEmpty());
 }
@@ -220,7 +225,7 @@ TEST_F(FormFixture, IdleCutOffAfterFifteenMinutes) {
     fakes.clock->now = form->client()->lastActivity() + 900001u;
     form->client()->keepAliveTick();
     EXPECT_EQ(form->statusText(), QStringLiteral("空闲超过15分钟断开"));
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("连接"));
+    EXPECT_EQ(toggle(), QStringLiteral("连接"));
     EXPECT_FALSE(form->client()->isConnected());
 }
 
@@ -260,7 +265,7 @@ TEST_F(FormFixture, AnswerWindow) {
     host.received.clear();
     agree->click();
     agree->click();  // a second "c_agree" would take control from the applicant again
-    form->SpeedButtonAsk->click();
+    button("SpeedButtonAsk")->click();
     ASSERT_TRUE(host.waitReceived("c_ask\r\n"));
     EXPECT_EQ(host.received, QByteArray("c_agree\r\nc_ask\r\n"));
     EXPECT_FALSE(answer.isVisible());
@@ -292,27 +297,27 @@ TEST_F(FormFixture, PageButtonsPressLocallyThenSend) {
         int pause;
         const char *line;
     };
-    const Case cases[] = {{form->SpeedButton2Next, 34, 50, "VD34"},
-                          {form->SpeedButton2Pre, 33, 100, "VD33"},
-                          {form->SpeedButton2Home, 36, 100, "VD36"},
-                          {form->SpeedButton2End, 35, 100, "VD35"}};
+    const Case cases[] = {{button("SpeedButton2Next"), 34, 50, "VD34"},
+                          {button("SpeedButton2Pre"), 33, 100, "VD33"},
+                          {button("SpeedButton2Home"), 36, 100, "VD36"},
+                          {button("SpeedButton2End"), 35, 100, "VD35"}};
     for (const Case &c : cases) {
         fakes.log->clear();
-        form->TimerTOP->stop();
+        timer("TimerTOP")->stop();
         c.button->click();
         EXPECT_EQ(actions(), (QStringList{sw(ppt), QStringLiteral("sleep %1").arg(c.pause),
                                           QStringLiteral("down %1").arg(c.vk),
                                           QStringLiteral("up %1").arg(c.vk), "sleep 30", sw(mainId),
                                           "sleep 50", QStringLiteral("send ") + c.line}))
             << c.line;
-        EXPECT_TRUE(form->TimerTOP->isActive());
+        EXPECT_TRUE(timer("TimerTOP")->isActive());
     }
     fakes.log->clear();
     form->setStayOnTop(true);
-    form->SpeedButtonQuit->click();
+    button("SpeedButtonQuit")->click();
     EXPECT_EQ(actions(), (QStringList{sw(ppt), "sleep 100", "down 27", "up 27", "sleep 30", sw(mainId),
                                       "sleep 50", "send VD27"}));
-    EXPECT_FALSE(form->TimerTOP->isActive());
+    EXPECT_FALSE(timer("TimerTOP")->isActive());
     EXPECT_FALSE(form->isStayOnTop());
     EXPECT_TRUE(host.waitReceived("VD34\r\nVD33\r\nVD36\r\nVD35\r\nVD27\r\n"));
 }
@@ -320,46 +325,46 @@ TEST_F(FormFixture, PageButtonsPressLocallyThenSend) {
 TEST_F(FormFixture, NoLocalPowerPointBlocksPageButtonsButNotKeys) {
     login();
     fakes.log->clear();
-    form->SpeedButton2Next->click();
+    button("SpeedButton2Next")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请先打开PPT文件"));
     EXPECT_TRUE(actions().isEmpty());
     key(Qt::Key_PageDown);
     EXPECT_EQ(actions(), QStringList{"send VD34"});
 
-    form->CheckBoxLocal->setChecked(false);
+    box("CheckBoxLocal")->setChecked(false);
     auto ppt = fakes.windows->add(QStringLiteral("talk.ppt - PowerPoint"));
     (void)ppt;
     fakes.log->clear();
-    form->SpeedButton2Next->click();
+    button("SpeedButton2Next")->click();
     EXPECT_EQ(actions(), QStringList{"send VD34"});  // no key synthesized
 }
 
 TEST_F(FormFixture, LocalKeyNeedsTheWindowInFront) {
     login();
-    form->CheckBoxRemote->setChecked(false);
+    box("CheckBoxRemote")->setChecked(false);
     fakes.windows->add(QStringLiteral("talk.ppt - PowerPoint"));
     fakes.windows->switchBringsToFront = false;
     fakes.log->clear();
-    form->SpeedButton2Next->click();
+    button("SpeedButton2Next")->click();
     key(Qt::Key_PageDown);
     EXPECT_TRUE(fakes.log->calls("down").isEmpty());
     EXPECT_TRUE(fakes.log->calls("send").isEmpty());
 }
 
 TEST_F(FormFixture, NotLoggedInButtonsSendNothing) {
-    form->CheckBoxLocal->setChecked(false);
-    form->SpeedButton2Next->click();
-    form->SpeedButtonClose->click();
-    form->SpeedButtonTimer->click();
+    box("CheckBoxLocal")->setChecked(false);
+    button("SpeedButton2Next")->click();
+    button("SpeedButtonClose")->click();
+    button("SpeedButtonTimer")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("尚未联网"));
-    form->SpeedButtonAsk->click();
+    button("SpeedButtonAsk")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("尚未联网"));
     EXPECT_TRUE(fakes.log->calls("send").isEmpty());
 }
 
 TEST_F(FormFixture, KeysGoOutAsVirtualKeyCodes) {
     login();
-    form->CheckBoxLocal->setChecked(false);
+    box("CheckBoxLocal")->setChecked(false);
     fakes.log->clear();
     key(Qt::Key_1);
     key(Qt::Key_2);
@@ -373,23 +378,23 @@ TEST_F(FormFixture, KeysGoOutAsVirtualKeyCodes) {
     EXPECT_TRUE(host.waitReceived("VD49\r\nVD50\r\nVD13\r\nVD101\r\nVD190\r\n"));
 
     // Remote first, then the same key locally.
-    form->CheckBoxLocal->setChecked(true);
+    box("CheckBoxLocal")->setChecked(true);
     auto ppt = fakes.windows->add(QStringLiteral("talk.ppt - PowerPoint"));
     fakes.log->clear();
     key(Qt::Key_Space);
     EXPECT_EQ(actions(), (QStringList{"send VD32", sw(ppt), "sleep 100", "down 32", "up 32", "sleep 30",
                                       sw(mainId), "sleep 50"}));
-    EXPECT_TRUE(form->TimerTOP->isActive());
+    EXPECT_TRUE(timer("TimerTOP")->isActive());
 }
 
 TEST_F(FormFixture, KeysAreWrittenWhileConnectedEvenIfRefused) {
     host.loginAnswer = "s_no\r\n";
     connectTo();
     ASSERT_TRUE(spinUntil([&] { return form->statusText() == QStringLiteral("用户名或密码错"); }));
-    form->CheckBoxLocal->setChecked(false);
+    box("CheckBoxLocal")->setChecked(false);
     host.received.clear();
     key(Qt::Key_PageDown);
-    form->SpeedButton2Next->click();  // buttons need the login
+    button("SpeedButton2Next")->click();  // buttons need the login
     ASSERT_TRUE(host.waitReceived("VD34\r\n"));
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(host.received, QByteArray("VD34\r\n"));
@@ -398,31 +403,31 @@ TEST_F(FormFixture, KeysAreWrittenWhileConnectedEvenIfRefused) {
 TEST_F(FormFixture, ShowStartsLocallyThenRemotely) {
     login();
     auto ppt = fakes.windows->add(QStringLiteral("talk.ppt - PowerPoint"));
-    form->SpeedButtonFile->click();
+    button("SpeedButtonFile")->click();
     ASSERT_TRUE(file().isVisible());
     fakes.log->clear();
-    form->SpeedButton2show->click();
+    button("SpeedButton2show")->click();
     EXPECT_EQ(actions(), (QStringList{sw(ppt), "sleep 200", "down 18", "sleep 50", "down 68", "up 68",
                                       "sleep 50", "down 86", "up 86", "sleep 20", "up 18", "sleep 50",
                                       "send c_show"}));
     EXPECT_EQ(form->x(), 1920 - 5);
     EXPECT_TRUE(form->isStayOnTop());
-    EXPECT_TRUE(form->TimerTOP->isActive());
+    EXPECT_TRUE(timer("TimerTOP")->isActive());
     EXPECT_FALSE(file().isVisible());
 
     setting<QCheckBox>("CheckBoxFullScreen")->setChecked(true);
     fakes.log->clear();
-    form->SpeedButton2show->click();
+    button("SpeedButton2show")->click();
     EXPECT_EQ(actions(), (QStringList{sw(ppt), "sleep 200", "down 116", "up 116", "sleep 50", "send c_show"}));
-    form->CheckBoxLocal->setChecked(false);  // the show ended on the host alone: back to the normal style
-    form->SpeedButtonQuit->click();
+    box("CheckBoxLocal")->setChecked(false);  // the show ended on the host alone: back to the normal style
+    button("SpeedButtonQuit")->click();
     EXPECT_FALSE(form->isStayOnTop());
 }
 
 TEST_F(FormFixture, ShowWithoutLocalPowerPointOpensTheFileWindow) {
     login();
     fakes.log->clear();
-    form->SpeedButton2show->click();
+    button("SpeedButton2show")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请先打开PPT文件"));
     EXPECT_TRUE(file().isVisible());
     EXPECT_EQ(file().focusWidget(), fileControl<QListWidget>("FileListBox1"));
@@ -432,11 +437,11 @@ TEST_F(FormFixture, ShowWithoutLocalPowerPointOpensTheFileWindow) {
 TEST_F(FormFixture, CloseAlwaysSendsAfterTheLocalClose) {
     login();
     fakes.log->clear();
-    form->SpeedButtonClose->click();
+    button("SpeedButtonClose")->click();
     EXPECT_EQ(actions(), QStringList{"send c_close"});
     auto ppt = fakes.windows->add(QStringLiteral("talk.ppt - PowerPoint"));
     fakes.log->clear();
-    form->SpeedButtonClose->click();
+    button("SpeedButtonClose")->click();
     EXPECT_EQ(actions(), (QStringList{sw(ppt), "sleep 100", "down 18", "sleep 10", "down 115", "up 115",
                                       "sleep 10", "up 18", sw(mainId), "sleep 50", "send c_close"}));
 }
@@ -445,15 +450,15 @@ TEST_F(FormFixture, OpenRemoteFirstThenLocal) {
     const QString local = QDir(dir.path()).filePath(QStringLiteral("talk.ppt"));
     ASSERT_TRUE(writeFile(local, "x"));
     // Neither box.
-    form->CheckBoxRemote->setChecked(false);
-    form->CheckBoxLocal->setChecked(false);
-    form->SpeedButtonOpen->click();
+    box("CheckBoxRemote")->setChecked(false);
+    box("CheckBoxLocal")->setChecked(false);
+    button("SpeedButtonOpen")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请勾选远端、本地"));
     // Not logged in: only the local file opens.
-    form->CheckBoxRemote->setChecked(true);
-    form->CheckBoxLocal->setChecked(true);
+    box("CheckBoxRemote")->setChecked(true);
+    box("CheckBoxLocal")->setChecked(true);
     fileField("MaskEditFile")->setText(local);
-    form->SpeedButtonOpen->click();
+    button("SpeedButtonOpen")->click();
     EXPECT_EQ(fakes.shell->opened, QStringList{local});
     EXPECT_EQ(form->localFileName(), QStringLiteral("talk.ppt"));
     EXPECT_EQ(form->localFilePath(), local);
@@ -463,7 +468,7 @@ TEST_F(FormFixture, OpenRemoteFirstThenLocal) {
     fakes.shell->opened.clear();
     fileField("EditRFile")->setText(QStringLiteral("  "));
     fileField("EditPass")->setText(QStringLiteral("typed"));
-    form->SpeedButtonOpen->click();
+    button("SpeedButtonOpen")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请选择远端的文件"));
     EXPECT_TRUE(file().isVisible());
     EXPECT_EQ(fileField("EditPass")->text(), QStringLiteral("typed"));  // shown, not reopened by its button
@@ -471,18 +476,18 @@ TEST_F(FormFixture, OpenRemoteFirstThenLocal) {
     EXPECT_TRUE(fakes.log->calls("send").isEmpty());
 
     fileField("EditRFile")->setText(QStringLiteral(" 讲稿.ppt "));
-    form->SpeedButtonOpen->click();
+    button("SpeedButtonOpen")->click();
     EXPECT_TRUE(host.waitReceived(QByteArray("c_open\xbd\xb2\xb8\xe5.ppt\r\n")));
     EXPECT_EQ(fakes.shell->opened, QStringList{local});
 
     // No local file: bring any PowerPoint forward, else ask for a file.
     fileField("MaskEditFile")->setText(local + QStringLiteral(".missing"));
-    form->CheckBoxRemote->setChecked(false);
+    box("CheckBoxRemote")->setChecked(false);
     fakes.log->clear();
-    form->SpeedButtonOpen->click();
+    button("SpeedButtonOpen")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请选择本地的文件"));
     auto ppt = fakes.windows->add(QStringLiteral("other.ppt - PowerPoint"));
-    form->SpeedButtonOpen->click();
+    button("SpeedButtonOpen")->click();
     EXPECT_EQ(actions(), QStringList{sw(ppt)});
 }
 
@@ -536,18 +541,18 @@ TEST_F(FormFixture, SettingsLoadSaveAndPrefixes) {
 TEST_F(FormFixture, FileWindowReloadsSavedLogin) {
     ASSERT_TRUE(writeFile(QDir(dir.path()).filePath("slidepad.ini"), "[client]\r\nClientPass=secret\r\nport=8300\r\n"));
     fileField("EditPass")->setText(QStringLiteral("typed"));
-    form->SpeedButtonFile->click();
+    button("SpeedButtonFile")->click();
     EXPECT_TRUE(file().isVisible());
     EXPECT_EQ(fileField("EditPass")->text(), QStringLiteral("secret"));
     EXPECT_EQ(fileField("editControlPort")->text(), QStringLiteral("8300"));
-    form->SpeedButtonFile->click();
+    button("SpeedButtonFile")->click();
     EXPECT_FALSE(file().isVisible());
 }
 
 TEST_F(FormFixture, DockingFollowsTheMainWindow) {
     form->show();
     form->move(600, 200);
-    form->SpeedButtonFile->click();
+    button("SpeedButtonFile")->click();
     pad::TFormFile &ff = file();
     EXPECT_EQ(ff.frameGeometry().right() + 1, form->frameGeometry().x());
     EXPECT_EQ(ff.y(), form->y());
@@ -585,7 +590,7 @@ TEST_F(FormFixture, LogBoxesAreEmptiedAsTheHostsIs) {
         form->log(QStringLiteral("x"));
         file().log(QStringLiteral("y"));
     }
-    EXPECT_LE(form->memo1->document()->blockCount(), 1001);
+    EXPECT_LE(padtest::inMain<QPlainTextEdit>(*form, "memo1")->document()->blockCount(), 1001);
     EXPECT_LE(fileControl<QPlainTextEdit>("Memo1")->document()->blockCount(), 1001);
 }
 
@@ -594,7 +599,7 @@ TEST_F(FormFixture, EdgeHidingWhilePowerPointIsInFront) {
     const int width = form->frameGeometry().width();
     auto ppt = fakes.windows->add(QStringLiteral("talk.ppt - PowerPoint 幻灯片放映"));
     form->move(1920 - width + 3, 100);
-    form->SpeedButtonFile->click();
+    button("SpeedButtonFile")->click();
     fakes.windows->foregroundId = ppt;
     fakes.log->clear();
     form->TimerTOPTimer();
@@ -602,7 +607,7 @@ TEST_F(FormFixture, EdgeHidingWhilePowerPointIsInFront) {
     EXPECT_TRUE(form->isHiddenAtEdge());
     EXPECT_FALSE(file().isVisible());
     EXPECT_EQ(actions(), QStringList{sw(mainId)});
-    EXPECT_TRUE(form->TimerTOP->isActive());
+    EXPECT_TRUE(timer("TimerTOP")->isActive());
     form->Panel3MouseMove();
     EXPECT_EQ(form->x(), 1920 - width);
     EXPECT_FALSE(form->isHiddenAtEdge());
@@ -629,12 +634,12 @@ TEST_F(FormFixture, EdgeHidingWhilePowerPointIsInFront) {
 TEST_F(FormFixture, SettingsAndHelpOpenBesideTheMainWindow) {
     form->show();
     form->move(100, 50);
-    form->SpeedButtonSet->click();
+    button("SpeedButtonSet")->click();
     EXPECT_TRUE(form->formSet()->isVisible());
     EXPECT_EQ(form->formSet()->x(), form->frameGeometry().right() + 1);
     EXPECT_EQ(form->formSet()->y(), 50);
     form->move(1920 - form->frameGeometry().width() - 10, 50);
-    form->SpeedButtonHelp->click();
+    button("SpeedButtonHelp")->click();
     QWidget *help = reinterpret_cast<QWidget *>(form->formHelp());
     EXPECT_EQ(help->frameGeometry().right() + 1, form->x());
 }
@@ -643,7 +648,7 @@ TEST_F(FormFixture, StartUpTimerShowsAddressAndRunsTheScanHook) {
     int scans = 0;
     form->onScan = [&] { ++scans; };
     form->TimerStartTimer();
-    EXPECT_EQ(form->LabelLocalip->text(), QStringLiteral("本机IP:127.0.0.1"));
+    EXPECT_EQ(padtest::inMain<QLabel>(*form, "LabelLocalip")->text(), QStringLiteral("本机IP:127.0.0.1"));
     EXPECT_EQ(scans, 0);
     setting<QCheckBox>("CheckBoxAutoScan")->setChecked(true);
     form->TimerStartTimer();
@@ -654,21 +659,21 @@ TEST_F(FormFixture, StartUpTimerShowsAddressAndRunsTheScanHook) {
 
 TEST_F(FormFixture, SwitchToHostEndsOnlyWhenItStarted) {
     QSignalSpy ended(form.get(), &pad::TForm1::programEnd);
-    form->SpeedButtonToServer->click();  // no host program, dialog cancelled
+    button("SpeedButtonToServer")->click();  // no host program, dialog cancelled
     EXPECT_EQ(form->statusText(), QStringLiteral("没有找到服务端文件"));
     EXPECT_TRUE(fakes.shell->started.isEmpty());
 
     const QString host = QDir(dir.path()).filePath(QStringLiteral("slidehost"));
     fakes.dialogs->openFileAnswers << host;
     fakes.shell->startResult = false;
-    form->SpeedButtonToServer->click();
+    button("SpeedButtonToServer")->click();
     EXPECT_EQ(fakes.shell->started, QStringList{host});
     EXPECT_TRUE(readFile(QDir(dir.path()).filePath("slidepad.ini")).contains("ServerFile="));
     EXPECT_EQ(ended.count(), 0);
 
     ASSERT_TRUE(writeFile(host, "#!/bin/sh\n"));
     fakes.shell->startResult = true;
-    form->SpeedButtonToServer->click();
+    button("SpeedButtonToServer")->click();
     EXPECT_EQ(ended.count(), 1);
 }
 
@@ -697,13 +702,13 @@ TEST_F(FormFixture, HostileHostLeavesTheControllerUsable) {
     host.send(QByteArray(300 * 1024, 'z'));
     host.send("\r\n");
     spinUntil([] { return false; }, 50);
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
+    EXPECT_EQ(toggle(), QStringLiteral("断开"));
     EXPECT_TRUE(fakes.log->calls("down").isEmpty());
     form->formAnswer()->hide();
 
     // Still a working session: a page command goes out as its line.
-    form->CheckBoxLocal->setChecked(false);
+    box("CheckBoxLocal")->setChecked(false);
     host.received.clear();
-    form->SpeedButton2Next->click();
+    button("SpeedButton2Next")->click();
     EXPECT_TRUE(host.waitReceived("VD34\r\n"));
 }

@@ -16,6 +16,7 @@
 
 using kvtest::KeyRecorder;
 using kvtest::XvfbSession;
+using padtest::inMain;
 using padtest::inSettings;
 using Keys = std::vector<std::string>;
 
@@ -34,18 +35,18 @@ TEST(ControllerX11, LocalButtonsAndKeysPressIntoPowerPointOnly) {
 
         QTemporaryDir dir;
         pad::TForm1 form(services, dir.path());
-        form.TimerWpos->stop();
-        form.TimerStart->stop();
+        inMain<QTimer>(form, "TimerWpos")->stop();
+        inMain<QTimer>(form, "TimerStart")->stop();
         form.setMainWindowId(self.window());
         inSettings<QCheckBox>(form, "CheckBoxFullScreen")->setChecked(true);
 
-        form.SpeedButton2Next->click();
+        inMain(form, "SpeedButton2Next")->click();
         EXPECT_EQ(ppt.waitForKeys(2), (Keys{"press Next", "release Next"}));
         form.FormKeyDown(Qt::Key_PageUp);
         EXPECT_EQ(ppt.waitForKeys(4), (Keys{"press Next", "release Next", "press Prior", "release Prior"}));
-        form.SpeedButton2show->click();
+        inMain(form, "SpeedButton2show")->click();
         EXPECT_EQ(ppt.waitForKeys(6).back(), "release F5");
-        form.SpeedButtonClose->click();
+        inMain(form, "SpeedButtonClose")->click();
         EXPECT_EQ(ppt.waitForKeys(10),
                   (Keys{"press Next", "release Next", "press Prior", "release Prior", "press F5",
                         "release F5", "press Alt_L", "press F4", "release F4", "release Alt_L"}));

@@ -31,6 +31,7 @@
 
 using kvtest::spinUntil;
 using padtest::inFile;
+using padtest::inMain;
 
 namespace {
 
@@ -45,10 +46,10 @@ struct Pad {
         kv::IniFile(dir.filePath(QStringLiteral("slidepad.ini")))
             .writeString(QStringLiteral("client"), QStringLiteral("port"), QString::number(port));
         form = std::make_unique<pad::TForm1>(fakes.services(), dir.path());
-        form->TimerWpos->stop();
-        form->TimerStart->stop();
+        inMain<QTimer>(*form, "TimerWpos")->stop();
+        inMain<QTimer>(*form, "TimerStart")->stop();
         form->setMainWindowId(fakes.windows->add(QStringLiteral("Korvelo投影助理")));
-        form->CheckBoxLocal->setChecked(false);
+        inMain<QCheckBox>(*form, "CheckBoxLocal")->setChecked(false);
         form->bindSocketsTo(from);
         inFile(*form, "EditRip")->setText(QStringLiteral("127.0.0.1"));
         inFile(*form, "editControlPort")->setText(QString::number(port));
@@ -77,11 +78,11 @@ TEST(RealHost, LogInPageAndHandOverControl) {
 
     Pad a(port, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(a.login());
-    EXPECT_TRUE(a.form->CheckBoxRemote->isEnabled());
+    EXPECT_TRUE(inMain<QCheckBox>(*a.form, "CheckBoxRemote")->isEnabled());
 
     // Paging reaches the host's PowerPoint window as the same virtual keys.
-    a.form->SpeedButton2Next->click();
-    a.form->SpeedButton2Pre->click();
+    inMain(*a.form, "SpeedButton2Next")->click();
+    inMain(*a.form, "SpeedButton2Pre")->click();
     ASSERT_TRUE(spinUntil([&] { return hostFakes.log->calls("up").size() == 2; }, 5000));
     EXPECT_EQ(hostFakes.log->calls("down"), (QStringList{"down 34", "down 33"}));
     EXPECT_TRUE(hostFakes.log->calls("switch").contains(QStringLiteral("switch %1").arg(ppt)));
@@ -90,7 +91,7 @@ TEST(RealHost, LogInPageAndHandOverControl) {
     // A second controller asks; the holder answers from its answer window.
     Pad b(port, QStringLiteral("127.0.0.2"));
     ASSERT_TRUE(b.login());
-    b.form->SpeedButtonAsk->click();
+    inMain(*b.form, "SpeedButtonAsk")->click();
     pad::TFormAnswer &answer = *a.form->formAnswer();
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }, 5000));
     EXPECT_EQ(kvtest::control<QLabel>(&answer, "Label1")->text(), QStringLiteral("127.0.0.2申请控制投影，同意吗？"));
@@ -100,20 +101,20 @@ TEST(RealHost, LogInPageAndHandOverControl) {
     EXPECT_EQ(ui.controllerText, QStringLiteral("127.0.0.2"));
 
     // Now the first controller is refused and the second pages.
-    a.form->SpeedButton2Next->click();
+    inMain(*a.form, "SpeedButton2Next")->click();
     ASSERT_TRUE(a.status(QStringLiteral("其他人正在使用")));
-    b.form->SpeedButton2End->click();
+    inMain(*b.form, "SpeedButton2End")->click();
     ASSERT_TRUE(spinUntil([&] { return hostFakes.log->calls("down").size() == 3; }, 5000));
     EXPECT_EQ(hostFakes.log->calls("down").last(), QStringLiteral("down 35"));
 
     // The timer button reaches the host's timer; the host's answers to c_idle are ignored.
-    b.form->SpeedButtonTimer->click();
+    inMain(*b.form, "SpeedButtonTimer")->click();
     ASSERT_TRUE(spinUntil([&] { return ui.timerClicks == 1; }, 5000));
     b.form->client()->keepAliveTick();
     EXPECT_TRUE(b.form->client()->isLoggedIn());
 
     // Both scan on one reply port, each from its own address; b uploads from its address too.
-    for (Pad *p : {&a, &b}) p->form->SpeedButtonScan->click();
+    for (Pad *p : {&a, &b}) inMain(*p->form, "SpeedButtonScan")->click();
     auto found = [](Pad &p) { return inFile<QPlainTextEdit>(*p.form, "Memo1")->toPlainText().contains(QStringLiteral("收到：s_hi")); };
     EXPECT_TRUE(spinUntil([&] { return found(a) && found(b); }, 8000));
     ASSERT_TRUE(kvtest::writeFile(b.dir.filePath(QStringLiteral("t.ppt")), "slides"));
@@ -139,13 +140,13 @@ TEST(RealHost, TheHostProgramAnswersLoginPagingAndRequest) {
 
     Pad a(port, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(a.login()) << a.form->statusText().toStdString() << "|"
-                           << a.form->memo1->toPlainText().toStdString();
-    a.form->SpeedButton2Next->click();  // no PowerPoint on that host
+                           << inMain<QPlainTextEdit>(*a.form, "memo1")->toPlainText().toStdString();
+    inMain(*a.form, "SpeedButton2Next")->click();  // no PowerPoint on that host
     EXPECT_TRUE(a.status(QStringLiteral("投影端幻灯片文件已关闭")));
     // The page made a the controller; b asks and a grants from its answer window.
     Pad b(port, QStringLiteral("127.0.0.2"));
     ASSERT_TRUE(b.login());
-    b.form->SpeedButtonAsk->click();
+    inMain(*b.form, "SpeedButtonAsk")->click();
     pad::TFormAnswer &answer = *a.form->formAnswer();
     ASSERT_TRUE(spinUntil([&] { return answer.isVisible(); }, 5000));
     kvtest::control<QPushButton>(&answer, "SpeedButtonAgree")->click();

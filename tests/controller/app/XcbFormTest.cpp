@@ -12,6 +12,7 @@
 #include "controller/app/TForm1.h"
 #include "controller/files/TFormFile.h"
 #include "platform/QtServices.h"
+#include "tests/controller/PadControls.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/RealX11.h"
 #include "tests/support/Wait.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 
 static bool g_x = false;
+
+using padtest::inMain;
 
 namespace {
 
@@ -60,11 +63,11 @@ struct ControllerOnX : ::testing::Test {
 }  // namespace
 
 TEST_F(ControllerOnX, KeysGoBackToTheNativeWindowThereNow) {
-    form->SpeedButton2show->click();  // stay on top, then no more
+    inMain(*form, "SpeedButton2show")->click();  // stay on top, then no more
     QTest::qWait(300);  // put on top, it leaves the show in front: the edge timer needs that
     EXPECT_NE(services.windows->foreground(), id());
-    form->SpeedButtonQuit->click();
-    form->SpeedButton2Next->click();
+    inMain(*form, "SpeedButtonQuit")->click();
+    inMain(*form, "SpeedButton2Next")->click();
     EXPECT_EQ(ppt.waitForKeys(10).back(), "release Next");  // after Alt+D, V and Esc
     EXPECT_EQ(services.windows->foreground(), id());
 }
@@ -76,21 +79,21 @@ TEST_F(ControllerOnX, StayOnTopChangesKeepThePlaceAndSize) {
     const WId window = id();
     const QRect start = frame();
     for (int show = 0; show < 4; ++show) {
-        form->SpeedButton2show->click();
+        inMain(*form, "SpeedButton2show")->click();
         EXPECT_TRUE(kvtest::spinUntil([&] { return above(id()); }, 3000));
         services.windows->switchTo(ppt.window());
         form->TimerTOPTimer();  // two ticks with the show in front: pushed out,
         form->TimerTOPTimer();
-        form->TimerTOP->stop();
+        inMain<QTimer>(*form, "TimerTOP")->stop();
         form->Panel3MouseMove();  // and back as the pointer reaches it
-        form->SpeedButtonQuit->click();
+        inMain(*form, "SpeedButtonQuit")->click();
         EXPECT_TRUE(kvtest::spinUntil([&] { return !above(id()); }, 3000));
         QTest::qWait(200);
         EXPECT_EQ(id(), window);
         EXPECT_EQ(frame().y(), start.y()) << "show " << show;
         EXPECT_EQ(frame().size(), start.size()) << "show " << show;
     }
-    form->SpeedButtonFile->click();
+    inMain(*form, "SpeedButtonFile")->click();
     QTest::qWait(300);
     EXPECT_EQ(services.windows->frame(form->formFile()->windowHandle()->winId()).y(), frame().y());
 }
@@ -98,7 +101,7 @@ TEST_F(ControllerOnX, StayOnTopChangesKeepThePlaceAndSize) {
 // Pushed out at the right edge while the show is in front: the pointer brings
 // it back wherever it enters the strip, title bar and button groups included.
 TEST_F(ControllerOnX, HiddenWindowComesBackAnywhereOnItsStrip) {
-    form->SpeedButton2show->click();
+    inMain(*form, "SpeedButton2show")->click();
     const int right = QApplication::primaryScreen()->geometry().right();
     // Rows: title bar, show buttons, check boxes, system buttons, status bar;
     // columns: the frame's edge, over a button group, the screen's last.
@@ -107,7 +110,7 @@ TEST_F(ControllerOnX, HiddenWindowComesBackAnywhereOnItsStrip) {
             QCursor::setPos(100, 100);
             services.windows->switchTo(ppt.window());
             form->TimerTOPTimer();
-            form->TimerTOP->stop();
+            inMain<QTimer>(*form, "TimerTOP")->stop();
             ASSERT_TRUE(kvtest::spinUntil([&] { return frame().left() > right - 40; }, 2000));
             const QPoint p(std::min(frame().left() + x, right), frame().top() + y);
             QCursor::setPos(p);

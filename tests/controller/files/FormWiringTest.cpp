@@ -49,13 +49,18 @@ struct Pad : ::testing::Test {
         fakes.clock->onPump = [] { QCoreApplication::processEvents(); };
         fakes.address->address = QStringLiteral("127.0.0.1");  // forced local address
         form = std::make_unique<pad::TForm1>(fakes.services(), dir.path());
-        form->TimerWpos->stop();
-        form->TimerStart->stop();
-        form->CheckBoxLocal->setChecked(false);
+        timer("TimerWpos")->stop();
+        timer("TimerStart")->stop();
+        box("CheckBoxLocal")->setChecked(false);
         ASSERT_TRUE(host.listen());
     }
     pad::TFormFile &file() { return *form->formFile(); }
     // The windows' controls, found by their object names.
+    QPushButton *button(const char *name) { return padtest::inMain(*form, name); }
+    QCheckBox *box(const char *name) { return padtest::inMain<QCheckBox>(*form, name); }
+    QTimer *timer(const char *name) { return padtest::inMain<QTimer>(*form, name); }
+    // The hidden connect toggle's caption: the connection state.
+    QString toggle() { return button("SButtonConnect")->text(); }
     QPushButton *fileButton(const char *name) { return padtest::inFile<QPushButton>(*form, name); }
     QLineEdit *fileField(const char *name) { return padtest::inFile(*form, name); }
     template <class T> T *fileControl(const char *name) { return padtest::inFile<T>(*form, name); }
@@ -67,7 +72,7 @@ struct Pad : ::testing::Test {
         fileField("EditRip")->setText(QStringLiteral("127.0.0.1"));
         fileField("editControlPort")->setText(QString::number(host.port()));
         fileButton("SpeedButtonConnect")->click();
-        ASSERT_TRUE(spinUntil([&] { return form->SButtonConnect->text() == QStringLiteral("断开"); }));
+        ASSERT_TRUE(spinUntil([&] { return toggle() == QStringLiteral("断开"); }));
     }
 };
 
@@ -148,7 +153,7 @@ TEST_F(Pad, UploadProgressKeepsTheSessionFromTheIdleCutOff) {
     fileButton("SpeedButtonUp")->click();
     ASSERT_TRUE(spinUntil([&] { return file().statusText() == QStringLiteral("文件上传完成"); }));
     form->client()->keepAliveTick();
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
+    EXPECT_EQ(toggle(), QStringLiteral("断开"));
 }
 
 // The host's lone "s_qitaup" (another controller holds the upload slot)
@@ -205,25 +210,25 @@ TEST_F(Pad, ScanButtonsScanTheLoopbackPrefixAndConnectTheAnswer) {
     form->show();
     file().show();  // open already: the scan does not reload its login fields
     fileField("editControlPort")->setText(QString::number(base));
-    form->SpeedButtonScan->click();
-    EXPECT_EQ(form->SpeedButtonScan->text(), QStringLiteral("停止"));
+    button("SpeedButtonScan")->click();
+    EXPECT_EQ(button("SpeedButtonScan")->text(), QStringLiteral("停止"));
     EXPECT_EQ(fileButton("SpeedButtonScan")->text(), QStringLiteral("停止"));
     EXPECT_EQ(form->files()->clientState(), pad::DiscoveryAndFiles::Scanning);
     EXPECT_TRUE(file().isVisible());
     EXPECT_EQ(form->formSet()->scanLines(), QStringList{QStringLiteral("127.0.0.")});  // the local prefix
-    ASSERT_TRUE(spinUntil([&] { return form->SButtonConnect->text() == QStringLiteral("断开"); }));
+    ASSERT_TRUE(spinUntil([&] { return toggle() == QStringLiteral("断开"); }));
     EXPECT_EQ(fileField("EditRip")->text(), QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(spinUntil([&] { return !files().scanner().running(); }, 5000));
-    EXPECT_EQ(form->SpeedButtonScan->text(), QStringLiteral(" 扫描"));
+    EXPECT_EQ(button("SpeedButtonScan")->text(), QStringLiteral(" 扫描"));
     EXPECT_EQ(fileButton("SpeedButtonScan")->text(), QStringLiteral(" 扫描 "));
     EXPECT_EQ(hostList()->topLevelItemCount(), 1);
     EXPECT_TRUE(fileControl<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("收到：s_hi127.0.0.1|")));
 
     // Scanning again while connected lists the host but never cuts the session.
-    form->SpeedButtonScan->click();
+    button("SpeedButtonScan")->click();
     ASSERT_TRUE(spinUntil([&] { return hostList()->topLevelItemCount() == 1 && !files().scanner().running(); }, 5000));
     EXPECT_EQ(form->files()->clientState(), pad::DiscoveryAndFiles::Idle);
-    EXPECT_EQ(form->SButtonConnect->text(), QStringLiteral("断开"));
+    EXPECT_EQ(toggle(), QStringLiteral("断开"));
     EXPECT_EQ(host.received.count("c_usertuvop|tuvop"), 1);
 }
 
@@ -232,9 +237,9 @@ TEST_F(Pad, CommandsFocusTheFileListsAndTheListsOpenAfterARefusal) {
     QFile(ppt).open(QIODevice::WriteOnly);
     file().lists().setFolder(dir.path());
     QListWidget *localFiles = fileControl<QListWidget>("FileListBox1");
-    form->CheckBoxLocal->setChecked(true);  // no PowerPoint window on this PC
+    box("CheckBoxLocal")->setChecked(true);  // no PowerPoint window on this PC
     form->show();
-    form->SpeedButton2show->click();
+    button("SpeedButton2show")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请先打开PPT文件"));
     EXPECT_EQ(file().focusWidget(), localFiles);
     // Focus alone picks no file.
@@ -244,7 +249,7 @@ TEST_F(Pad, CommandsFocusTheFileListsAndTheListsOpenAfterARefusal) {
 
     login();
     fileField("EditRFile")->clear();
-    form->SpeedButtonOpen->click();
+    button("SpeedButtonOpen")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("请选择远端的文件"));
     EXPECT_EQ(file().focusWidget(), hostList());
 
@@ -260,7 +265,7 @@ TEST_F(Pad, TheLocalPrefixJoinsTheListAsALine) {
     // A list typed with a final line end, and a port the scan refuses: nothing is sent.
     setting<QPlainTextEdit>("MemoIP")->setPlainText(QStringLiteral("127.0.1.\n"));
     setting<QLineEdit>("EditControlPort")->setText(QStringLiteral("x"));
-    form->SpeedButtonScan->click();
+    button("SpeedButtonScan")->click();
     EXPECT_EQ(form->statusText(), QStringLiteral("扫描终止"));
     EXPECT_EQ(setting<QPlainTextEdit>("MemoIP")->toPlainText(), QStringLiteral("127.0.1.\n127.0.0."));
     form->formSet()->SpeedButtonSaveClick();
@@ -270,7 +275,7 @@ TEST_F(Pad, TheLocalPrefixJoinsTheListAsALine) {
 TEST_F(Pad, AConnectEndsTheProbedPrefixAsItStarts) {
     setting<QLineEdit>("EditControlPort")->setText(QString::number(host.port()));
     form->formSet()->setScanLines({});  // the local prefix 127.0.0. only
-    form->SpeedButtonScan->click();
+    button("SpeedButtonScan")->click();
     if (form->statusText() == QStringLiteral("扫描终止")) GTEST_SKIP() << "reply port taken";
     ASSERT_TRUE(files().scanner().probing());
     bool probedWhileConnecting = false;
@@ -279,12 +284,12 @@ TEST_F(Pad, AConnectEndsTheProbedPrefixAsItStarts) {
         probedWhileConnecting = probedWhileConnecting || files().scanner().probing();
         if (!stopClicked) {  // "停止" inside the connect's wait still stops the scan
             stopClicked = true;
-            form->SpeedButtonScan->click();
+            button("SpeedButtonScan")->click();
         }
         QCoreApplication::processEvents();
     };
     login();
     EXPECT_FALSE(probedWhileConnecting);
     EXPECT_FALSE(files().scanner().running());
-    EXPECT_EQ(form->SpeedButtonScan->text(), QStringLiteral(" 扫描"));
+    EXPECT_EQ(button("SpeedButtonScan")->text(), QStringLiteral(" 扫描"));
 }
