@@ -229,7 +229,7 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
         DiscoveryAndFiles::Env{[this] { return localAddress_; }, [this] { return connectionShown(); },
                                services_.dialogs});
     // Both scan buttons and the start-up auto scan come through onScan.
-    onScan = [this] { files_->scanner().click(); };
+    onScan = [this] { files_->scanner().startOrStop(); };
     connect(files_.get(), &DiscoveryAndFiles::statusText, this, &TForm1::setStatus);
     connect(files_.get(), &DiscoveryAndFiles::logLine, this, &TForm1::log);
     connect(files_.get(), &DiscoveryAndFiles::scanRunning, this, &TForm1::showScanRunning);

@@ -90,7 +90,7 @@ QByteArray HostScanner::probeDatagram(const QString &localAddress, quint16 reply
     return out;
 }
 
-void HostScanner::click() {
+void HostScanner::startOrStop() {
     emit statusText(QString());
     if (running_) {
         stop();

@@ -78,7 +78,7 @@ public:
     ~HostScanner() override;
 
     // The scan button: stops a running scan, otherwise starts one.
-    void click();
+    void startOrStop();
     // Starts a scan; false (and nothing changes) while one is running or when
     // it cannot start (the status text says why).
     bool start();
