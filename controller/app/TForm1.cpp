@@ -171,19 +171,17 @@ TForm1::TForm1(platform::Services services, QString programDir, QWidget *parent)
     connect(SpeedButtonHelp, &QPushButton::clicked, this, &TForm1::SpeedButtonHelpClick);
     connect(SpeedButtonToServer, &QPushButton::clicked, this, &TForm1::SpeedButtonToServerClick);
 
-    TimerTOP = new QTimer(this);
-    TimerTOP->setObjectName(QStringLiteral("TimerTOP"));
-    TimerTOP->setInterval(1000);
-    connect(TimerTOP, &QTimer::timeout, this, &TForm1::TimerTOPTimer);
-    TimerWpos = new QTimer(this);
-    TimerWpos->setObjectName(QStringLiteral("TimerWpos"));
-    TimerWpos->setInterval(1000);
-    connect(TimerWpos, &QTimer::timeout, this, &TForm1::TimerWposTimer);
-    TimerStart = new QTimer(this);
-    TimerStart->setObjectName(QStringLiteral("TimerStart"));
-    TimerStart->setInterval(1000);
+    auto timer = [this](const char *name, void (TForm1::*handler)()) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(1000);
+        connect(t, &QTimer::timeout, this, handler);
+        return t;
+    };
+    TimerTOP = timer("TimerTOP", &TForm1::TimerTOPTimer);
+    TimerWpos = timer("TimerWpos", &TForm1::TimerWposTimer);
+    TimerStart = timer("TimerStart", &TForm1::TimerStartTimer);
     TimerStart->setSingleShot(true);
-    connect(TimerStart, &QTimer::timeout, this, &TForm1::TimerStartTimer);
     // Most of the strip left at the edge is the window manager's frame and the
     // button groups, where no mouse move reaches Panel3: while pushed out, the
     // pointer itself is watched.

@@ -42,7 +42,7 @@ namespace {
 using kvtest::readFile;
 using kvtest::writeFile;
 
-struct FormFixture : ::testing::Test {
+struct FormFixture : ::testing::Test, padtest::PadFixtureControls<FormFixture> {
     platform::FakeServices fakes;
     QTemporaryDir dir;
     ScriptedControlHost host;
@@ -65,16 +65,6 @@ struct FormFixture : ::testing::Test {
         });
     }
     pad::TFormFile &file() { return *form->formFile(); }
-    // The windows' controls, found by their object names.
-    QPushButton *button(const char *name) { return padtest::inMain(*form, name); }
-    QCheckBox *box(const char *name) { return padtest::inMain<QCheckBox>(*form, name); }
-    QTimer *timer(const char *name) { return padtest::inMain<QTimer>(*form, name); }
-    // The hidden connect toggle's caption: the connection state.
-    QString toggle() { return button("SButtonConnect")->text(); }
-    QPushButton *fileButton(const char *name) { return padtest::inFile<QPushButton>(*form, name); }
-    QLineEdit *fileField(const char *name) { return padtest::inFile(*form, name); }
-    template <class T> T *fileControl(const char *name) { return padtest::inFile<T>(*form, name); }
-    template <class T> T *setting(const char *name) { return padtest::inSettings<T>(*form, name); }
     void connectTo() {
         fileField("EditRip")->setText(QStringLiteral("127.0.0.1"));
         fileField("editControlPort")->setText(QString::number(host.port()));

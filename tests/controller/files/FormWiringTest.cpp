@@ -39,7 +39,7 @@ QStringList items(QListWidget *l) {
     return out;
 }
 
-struct Pad : ::testing::Test {
+struct Pad : ::testing::Test, padtest::PadFixtureControls<Pad> {
     platform::FakeServices fakes;
     QTemporaryDir dir;
     ScriptedUploadHost host;
@@ -55,16 +55,6 @@ struct Pad : ::testing::Test {
         ASSERT_TRUE(host.listen());
     }
     pad::TFormFile &file() { return *form->formFile(); }
-    // The windows' controls, found by their object names.
-    QPushButton *button(const char *name) { return padtest::inMain(*form, name); }
-    QCheckBox *box(const char *name) { return padtest::inMain<QCheckBox>(*form, name); }
-    QTimer *timer(const char *name) { return padtest::inMain<QTimer>(*form, name); }
-    // The hidden connect toggle's caption: the connection state.
-    QString toggle() { return button("SButtonConnect")->text(); }
-    QPushButton *fileButton(const char *name) { return padtest::inFile<QPushButton>(*form, name); }
-    QLineEdit *fileField(const char *name) { return padtest::inFile(*form, name); }
-    template <class T> T *fileControl(const char *name) { return padtest::inFile<T>(*form, name); }
-    template <class T> T *setting(const char *name) { return padtest::inSettings<T>(*form, name); }
     QListWidget *remoteList() { return fileControl<QListWidget>("ListBox1"); }
     QTreeWidget *hostList() { return fileControl<QTreeWidget>("ListViewHost"); }
     pad::DiscoveryAndFiles &files() { return *form->files(); }
