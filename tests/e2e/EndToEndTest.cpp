@@ -27,7 +27,6 @@
 #include "controller/client/HostScanner.h"
 #include "controller/client/UploadClient.h"
 #include "controller/files/DiscoveryAndFiles.h"
-#include "controller/files/FileWindowLists.h"
 #include "controller/files/TFormFile.h"
 #include "controller/setup/TFormSet.h"
 #include "tests/controller/PadControls.h"

@@ -25,7 +25,6 @@
 #include "controller/app/TForm1.h"
 #include "controller/app/TFormAnswer.h"
 #include "controller/files/DiscoveryAndFiles.h"
-#include "controller/files/FileWindowLists.h"
 #include "controller/files/TFormFile.h"
 #include "controller/setup/TFormSet.h"
 #include "controller/widgets/StatusLine.h"
