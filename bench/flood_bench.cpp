@@ -26,11 +26,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/HostScanner.h"
-#include "controller/TForm1.h"
-#include "controller/TFormFile.h"
+#include "controller/app/TForm1.h"
+#include "controller/client/HostScanner.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/TFormFile.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Ports.h"
 
@@ -102,9 +101,8 @@ int main(int argc, char **argv) {
     fakes.address->address = QStringLiteral("127.0.0.1");
     QTemporaryDir dir;
     pad::TForm1 form(fakes.services(), dir.path());
-    form.TimerWpos->stop();
-    form.TimerStart->stop();
-    pad::FileWindowLists &lists = form.files()->lists();
+    form.findChild<QTimer *>("TimerWpos")->stop();
+    form.findChild<QTimer *>("TimerStart")->stop();
     std::atomic<bool> stop{false};
 
     // Scan replies with ever new addresses, as fast as the peer can send them.
@@ -129,8 +127,8 @@ int main(int argc, char **argv) {
     print("scan replies", f,
           QStringLiteral("%1 datagrams sent; %2 host rows, %3 log lines")
               .arg(datagrams)
-              .arg(lists.ListViewHost->topLevelItemCount())
-              .arg(form.formFile()->Memo1->document()->blockCount()));
+              .arg(form.formFile()->findChild<QTreeWidget *>("ListViewHost")->topLevelItemCount())
+              .arg(form.formFile()->findChild<QPlainTextEdit *>("Memo1")->document()->blockCount()));
 
     // A host that logs the controller in, then sends reply words without pause.
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -158,12 +156,12 @@ int main(int argc, char **argv) {
             sent += k;
         }
     });
-    form.formFile()->EditRip->setText(QStringLiteral("127.0.0.1"));
-    form.formFile()->editControlPort->setText(QString::number(base));
-    form.formFile()->SpeedButtonConnect->click();
+    form.formFile()->findChild<QLineEdit *>("EditRip")->setText(QStringLiteral("127.0.0.1"));
+    form.formFile()->findChild<QLineEdit *>("editControlPort")->setText(QString::number(base));
+    form.formFile()->findChild<QPushButton *>("SpeedButtonConnect")->click();
     bool loggedIn = false;
     f = measure(ms, [&] {
-        loggedIn = form.SButtonConnect->text() == QStringLiteral("断开");
+        loggedIn = form.findChild<QPushButton *>("SButtonConnect")->text() == QStringLiteral("断开");
         stop = true;
         if (peer >= 0) ::shutdown(peer, SHUT_RDWR);  // a send held back by TCP returns
         tcp.join();
@@ -172,8 +170,8 @@ int main(int argc, char **argv) {
           QStringLiteral("%1 MB sent; logged in: %2; %3 log lines, %4 names")
               .arg(double(sent) / 1e6, 0, 'f', 1)
               .arg(loggedIn ? "yes" : "no")
-              .arg(form.memo1->document()->blockCount())
-              .arg(lists.ListBox1->count()));
+              .arg(form.findChild<QPlainTextEdit *>("memo1")->document()->blockCount())
+              .arg(form.formFile()->findChild<QListWidget *>("ListBox1")->count()));
     if (peer >= 0) ::close(peer);
     ::close(server);
     return 0;

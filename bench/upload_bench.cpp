@@ -37,7 +37,7 @@
 #include "bench/HostProgram.h"
 #include "tests/support/EndsWithParent.h"
 #include "tests/support/SocketLineChannel.h"
-#include "controller/UploadClient.h"
+#include "controller/client/UploadClient.h"
 #include "host/protocol/HostService.h"
 #include "host/protocol/ServiceListeners.h"
 #include "tests/support/Fakes.h"

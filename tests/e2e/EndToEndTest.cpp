@@ -22,14 +22,14 @@
 #include "common/IniFile.h"
 #include "common/Text.h"
 #include "tests/support/SocketLineChannel.h"
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/HostScanner.h"
-#include "controller/TForm1.h"
-#include "controller/TFormAnswer.h"
-#include "controller/TFormFile.h"
-#include "controller/TFormSet.h"
-#include "controller/UploadClient.h"
+#include "controller/app/TForm1.h"
+#include "controller/app/TFormAnswer.h"
+#include "controller/client/HostScanner.h"
+#include "controller/client/UploadClient.h"
+#include "controller/files/DiscoveryAndFiles.h"
+#include "controller/files/TFormFile.h"
+#include "controller/setup/TFormSet.h"
+#include "tests/controller/PadControls.h"
 #include "tests/support/Fakes.h"
 #include "platform/QtServices.h"
 #include "tests/support/Ports.h"
@@ -50,6 +50,8 @@ using kvtest::writeFile;
 
 using kvtest::randomBytes;
 using kvtest::spinUntil;
+using padtest::inFile;
+using padtest::inMain;
 
 QStringList items(QListWidget *l) {
     QStringList out;
@@ -141,39 +143,39 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
         form.show();
         pad::TFormFile &ff = *form.formFile();
 
-        ASSERT_TRUE(spinUntil([&] { return form.SButtonConnect->text() == QStringLiteral("断开"); }, 20000))
+        ASSERT_TRUE(spinUntil([&] { return inMain(form, "SButtonConnect")->text() == QStringLiteral("断开"); }, 20000))
             << form.statusText().toStdString() << "; listed: " << files->scanner().hosts().join(",").toStdString()
-            << "; received: " << ff.Memo1->toPlainText().toStdString();
+            << "; received: " << inFile<QPlainTextEdit>(form, "Memo1")->toPlainText().toStdString();
         EXPECT_TRUE(files->scanner().hosts().contains(QStringLiteral("127.0.0.1")));
         // The only prefix probed: scan.ini's, which is also the forced local one.
         EXPECT_EQ(form.formSet()->scanLines(), QStringList{QStringLiteral("127.0.0.")});
-        EXPECT_EQ(ff.EditRip->text(), QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(spinUntil([&] { return items(files->lists().ListBox1).contains(QStringLiteral("intro.ppt")); }));
+        EXPECT_EQ(inFile(form, "EditRip")->text(), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(spinUntil([&] { return items(inFile<QListWidget>(form, "ListBox1")).contains(QStringLiteral("intro.ppt")); }));
 
         // Upload 10 MiB; it arrives byte for byte and the list shows it.
         const QByteArray big = randomBytes(10 * 1024 * 1024);
         const QString local = localDir.filePath(QStringLiteral("talk.ppt"));
         ASSERT_TRUE(writeFile(local, big));
-        ff.MaskEditFile->setText(local);
-        ASSERT_TRUE(ff.SpeedButtonUp->isEnabled());
-        ff.SpeedButtonUp->click();
-        ASSERT_TRUE(spinUntil([&] { return items(files->lists().ListBox1).contains(QStringLiteral("talk.ppt")); },
+        inFile(form, "MaskEditFile")->setText(local);
+        ASSERT_TRUE(inFile<QPushButton>(form, "SpeedButtonUp")->isEnabled());
+        inFile<QPushButton>(form, "SpeedButtonUp")->click();
+        ASSERT_TRUE(spinUntil([&] { return items(inFile<QListWidget>(form, "ListBox1")).contains(QStringLiteral("talk.ppt")); },
                               60000))
             << ff.statusText().toStdString() << "; stage " << int(files->upload().stage()) << "; shared: "
             << QDir(shared).entryList(QDir::Files | QDir::Hidden).join(",").toStdString()
-            << "; remote list: " << items(files->lists().ListBox1).join(",").toStdString();
+            << "; remote list: " << items(inFile<QListWidget>(form, "ListBox1")).join(",").toStdString();
         EXPECT_EQ(ff.statusText(), QStringLiteral("文件上传完成"));
         EXPECT_TRUE(readFile(shared + QStringLiteral("/talk.ppt")) == big) << "uploaded file differs";
 
         // Open it and page it: the keys reach the helper window. Only the
         // host's presentation is driven here, none on this machine.
-        form.CheckBoxLocal->setChecked(false);
-        ff.EditRFile->setText(QStringLiteral("talk.ppt"));
-        ff.SpeedButtonOpen->click();
+        inMain<QCheckBox>(form, "CheckBoxLocal")->setChecked(false);
+        inFile(form, "EditRFile")->setText(QStringLiteral("talk.ppt"));
+        inFile<QPushButton>(form, "SpeedButtonOpen")->click();
         ASSERT_TRUE(spinUntil([&] { return form.statusText() == QStringLiteral("投影端已打开文件"); }))
             << form.statusText().toStdString();
-        form.SpeedButton2Next->click();
-        form.SpeedButton2Pre->click();
+        inMain(form, "SpeedButton2Next")->click();
+        inMain(form, "SpeedButton2Pre")->click();
         spinUntil([] { return false; }, 300);
         EXPECT_EQ(ppt.waitForKeys(4), (Keys{"press Next", "release Next", "press Prior", "release Prior"}));
 
@@ -188,13 +190,13 @@ TEST(EndToEnd, ScanConnectListUploadOpenPageAndHandOver) {
         ASSERT_TRUE(spinUntil([&] { return secondLines.contains("s_ok"); }));
         second.sendLine("c_ask");
         ASSERT_TRUE(spinUntil([&] { return form.formAnswer()->isVisible(); }));
-        form.formAnswer()->SpeedButtonAgree->click();
+        kvtest::control<QPushButton>(form.formAnswer(), "SpeedButtonAgree")->click();
         ASSERT_TRUE(spinUntil([&] { return secondLines.contains("s_agree"); }));
         second.sendLine("VD35");
         spinUntil([] { return false; }, 300);
         EXPECT_EQ(ppt.waitForKeys(6), (Keys{"press Next", "release Next", "press Prior", "release Prior",
                                             "press End", "release End"}));
-        form.SpeedButton2Next->click();
+        inMain(form, "SpeedButton2Next")->click();
         ASSERT_TRUE(spinUntil([&] { return form.statusText() == QStringLiteral("其他人正在使用"); }))
             << form.statusText().toStdString();
         EXPECT_EQ(ppt.settle(200).size(), 6u);
@@ -281,18 +283,18 @@ TEST(EndToEnd, ImpressOpenedShownPagedAndClosedRemotelyAndLocally) {
     kvtest::KeyRecorder self("Korvelo投影助理", 120);  // stands in for the controller's own window
     QTemporaryDir padDir;
     pad::TForm1 form(kvtest::withRealX11(fakes), padDir.path());
-    form.TimerWpos->stop();
-    form.TimerStart->stop();
+    inMain<QTimer>(form, "TimerWpos")->stop();
+    inMain<QTimer>(form, "TimerStart")->stop();
     form.setMainWindowId(self.window());
-    form.CheckBoxRemote->setChecked(false);
-    form.formFile()->MaskEditFile->setText(local);
-    form.SpeedButtonOpen->click();
+    inMain<QCheckBox>(form, "CheckBoxRemote")->setChecked(false);
+    inFile(form, "MaskEditFile")->setText(local);
+    inMain(form, "SpeedButtonOpen")->click();
     ASSERT_TRUE(spinUntil(impressOpen, 60000));
     spinUntil([] { return false; }, 3000);  // the speaker reaches for "放映" once Impress has loaded the file
-    form.SpeedButton2show->click();
+    inMain(form, "SpeedButton2show")->click();
     ASSERT_TRUE(onScreen(1, 30000));
-    form.SpeedButton2Next->click();
+    inMain(form, "SpeedButton2Next")->click();
     EXPECT_TRUE(onScreen(2));
-    form.SpeedButtonClose->click();  // ends the show, then closes the document
+    inMain(form, "SpeedButtonClose")->click();  // ends the show, then closes the document
     EXPECT_TRUE(spinUntil([&] { return !impressOpen(); }, 30000));
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "controller/OneShotTimer.h"
+#include "controller/client/OneShotTimer.h"
 
 namespace pad {
 

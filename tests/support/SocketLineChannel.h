@@ -3,7 +3,7 @@
 // controller's client around it.
 #include <QObject>
 
-#include "controller/ControlLineChannel.h"
+#include "controller/client/ControlLineChannel.h"
 
 class QTcpSocket;
 

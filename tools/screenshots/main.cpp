@@ -40,11 +40,10 @@
 #include <utility>
 
 #include "common/IniFile.h"
-#include "controller/DiscoveryAndFiles.h"
-#include "controller/FileWindowLists.h"
-#include "controller/TForm1.h"
-#include "controller/TFormAnswer.h"
-#include "controller/TFormFile.h"
+#include "controller/app/TForm1.h"
+#include "controller/app/TFormAnswer.h"
+#include "controller/files/FileWindowLists.h"
+#include "controller/files/TFormFile.h"
 #include "host/app/HostApp.h"
 #include "tests/support/HostFakes.h"
 #include "host/app/TForm1.h"
@@ -316,21 +315,22 @@ int main(int argc, char **argv) {
     pad::TForm1 second(secondServices, pad2Dir);
     second.onScan = [] {};
     second.bindSocketsTo("127.0.0.2");
-    pad.SpeedButtonFile->click();
+    pad.findChild<QPushButton *>("SpeedButtonFile")->click();
     second.formFile()->reloadLoginFields();  // as the button does, without showing the window
     for (pad::TForm1 *p : {&pad, &second}) {
-        p->CheckBoxLocal->setChecked(false);  // the host's presentation windows are on this display too
-        p->formFile()->EditRip->setText("127.0.0.1");
-        p->formFile()->SpeedButtonConnect->click();
+        p->findChild<QCheckBox *>("CheckBoxLocal")->setChecked(false);  // the host's presentation windows are on this display too
+        p->formFile()->findChild<QLineEdit *>("EditRip")->setText("127.0.0.1");
+        p->formFile()->findChild<QPushButton *>("SpeedButtonConnect")->click();
         if (!kvtest::spinUntil([p] { return p->client()->isLoggedIn(); }, 5000)) {
             std::fprintf(stderr, "a controller could not log in to the host on port %d\n", port);
             return 1;
         }
     }
-    if (!kvtest::spinUntil([&] { return pad.files()->lists().ListBox1->count() > 0; }, 5000))
+    auto *remoteFiles = pad.formFile()->findChild<QListWidget *>("ListBox1");
+    if (!kvtest::spinUntil([&] { return remoteFiles->count() > 0; }, 5000))
         std::fprintf(stderr, "the host's file list did not arrive\n");
-    pad.files()->lists().ListBox1->setCurrentRow(0);
-    pad.files()->lists().setFolder(talks);
+    remoteFiles->setCurrentRow(0);
+    pad.formFile()->lists().setFolder(talks);
 
     QList<Variant> variants = kVariants;
     // The file window docked at the main window, as its button opens it.

@@ -9,7 +9,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
-#include "controller/HostScanner.h"
+#include "controller/client/HostScanner.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/support/Wait.h"
 #include "platform/SystemServices.h"
@@ -188,7 +188,7 @@ TEST(HostScannerRun, StopEndsTheWholeScanAndNoScanStartsInsideOne) {
     EXPECT_GT(before, 255);
     EXPECT_FALSE(r.scanner->start());  // a start inside the scan changes nothing
     EXPECT_EQ(r.transport.binds.size(), 1u);
-    r.scanner->click();  // caption "停止": stop
+    r.scanner->startOrStop();  // caption "停止": stop
     EXPECT_FALSE(r.scanner->running());
     EXPECT_EQ(r.scanner->caption(), QStringLiteral("扫描"));
     EXPECT_EQ(r.status.last(), QStringLiteral("扫描结束"));

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "tests/support/SocketLineChannel.h"
-#include "controller/FileListClient.h"
-#include "controller/UploadClient.h"
+#include "controller/client/FileListClient.h"
+#include "controller/client/UploadClient.h"
 #include "host/protocol/HostService.h"
 #include "host/protocol/HostUi.h"
 #include "host/protocol/ServiceListeners.h"

@@ -7,12 +7,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include "controller/ControlClient.h"
+#include "controller/client/ControlClient.h"
 #include "tests/support/SocketLineChannel.h"
 #include "platform/SystemServices.h"
-#include "controller/FileListClient.h"
+#include "controller/client/FileListClient.h"
 #include "tests/support/ManualTimers.h"
-#include "controller/UploadClient.h"
+#include "controller/client/UploadClient.h"
 #include "tests/controller/upload/ScriptedUploadHost.h"
 #include "tests/support/Files.h"
 #include "tests/support/Wait.h"
