@@ -227,4 +227,10 @@ void ControlClient::onDisconnected() {
     if (!closingByUs_) emit hostClosed();
 }
 
+void ControlClientChannel::sendLine(const QByteArray &line) { client_->sendLine(line); }
+bool ControlClientChannel::isOpen() const { return client_->isConnected(); }
+QString ControlClientChannel::peerAddress() const { return client_->hostName(); }
+quint16 ControlClientChannel::peerPort() const { return client_->port(); }
+QString ControlClientChannel::localAddress() const { return client_->socket()->localAddress().toString(); }
+
 }  // namespace pad

@@ -133,4 +133,18 @@ private:
     std::uint32_t lastActivity_ = 0;
 };
 
+// The control connection as the list and upload clients see it.
+class ControlClientChannel : public ControlLineChannel {
+public:
+    explicit ControlClientChannel(ControlClient *client) : client_(client) {}
+    void sendLine(const QByteArray &line) override;
+    bool isOpen() const override;
+    QString peerAddress() const override;
+    quint16 peerPort() const override;
+    QString localAddress() const override;
+
+private:
+    ControlClient *client_;
+};
+
 }  // namespace pad

@@ -13,12 +13,6 @@
 
 namespace pad {
 
-void ControlClientChannel::sendLine(const QByteArray &line) { client_->sendLine(line); }
-bool ControlClientChannel::isOpen() const { return client_->isConnected(); }
-QString ControlClientChannel::peerAddress() const { return client_->hostName(); }
-quint16 ControlClientChannel::peerPort() const { return client_->port(); }
-QString ControlClientChannel::localAddress() const { return client_->socket()->localAddress().toString(); }
-
 DiscoveryAndFiles::DiscoveryAndFiles(ControlClient *client, TFormFile *fileWindow, TFormSet *settings, Env env)
     : QObject(nullptr), client_(client), fileWindow_(fileWindow), env_(std::move(env)), channel_(client),
       transport_(new UdpScanTransport) {

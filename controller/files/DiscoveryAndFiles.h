@@ -9,32 +9,17 @@
 #include <functional>
 #include <memory>
 
-#include "controller/client/ControlLineChannel.h"
+#include "controller/client/ControlClient.h"
 #include "platform/Platform.h"
 
 namespace pad {
 
-class ControlClient;
 class FileListClient;
 class HostScanner;
 class TFormFile;
 class TFormSet;
 class UdpScanTransport;
 class UploadClient;
-
-// The program's control connection as the list and upload clients see it.
-class ControlClientChannel : public ControlLineChannel {
-public:
-    explicit ControlClientChannel(ControlClient *client) : client_(client) {}
-    void sendLine(const QByteArray &line) override;
-    bool isOpen() const override;
-    QString peerAddress() const override;
-    quint16 peerPort() const override;
-    QString localAddress() const override;
-
-private:
-    ControlClient *client_;
-};
 
 class DiscoveryAndFiles : public QObject {
     Q_OBJECT
