@@ -208,6 +208,7 @@ void HostService::sweepGuests() {
 bool HostService::takeGuestLines(const ConnectionPtr &c) {
     if (c->busy || c->closed || !c->socket) return logins_.contains(c->address);
     // What the kernel holds too: a connection is announced before it is read.
+    // A poll with no time-out: it takes what is there and waits for nothing.
     c->socket->waitForReadyRead(0);
     // Only a login is handled for an address that is not logged in, and it
     // waits for nothing; whatever follows it is left to the connection's turn.

@@ -83,8 +83,8 @@ TEST(UploadBench, AFailedRoundIsMarkedAndCounted) {
 }
 
 // Killed (by hand, a sanitizer's end, a test's time limit): the slidehost it
-// started ends with it.
-TEST(UploadBench, ItsHostEndsWithIt) {
+// started ends with it, and so does a program a test started.
+TEST(UploadBench, WhatItAndATestStartedEndsWithThem) {
     kvtest::ChildProcess bench;
     ASSERT_TRUE(bench.start({UPLOAD_BENCH_PATH, "1", "1"}, {}, {}, true));
     pid_t host = 0;
@@ -93,10 +93,7 @@ TEST(UploadBench, ItsHostEndsWithIt) {
     bench.stop();
     EXPECT_TRUE(kvtest::spinUntil([&] { return ended(host); }, 5000));
     kill(host, SIGKILL);
-}
 
-// So does a program a test started when the test is killed.
-TEST(UploadBench, WhatATestStartedEndsWithIt) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t test = fork();

@@ -219,12 +219,9 @@ TEST(ServiceSwitch, QuestionBoxesAtTheProjectorHoldNoController) {
         return open;
     };
     // Before the boxes stopped holding the service, this is what ended the wait.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    QTimer::singleShot(4000, s.form1(), [&] {
         for (QMessageBox *b : boxes()) b->reject();
     });
-    watchdog.start(4000);
     std::vector<std::unique_ptr<QTcpSocket>> peers;
     auto say = [&](int peer, const QByteArray &line, const QByteArray &answer) {
         QTcpSocket &c = *peers[static_cast<size_t>(peer)];

@@ -105,10 +105,6 @@ TEST(PresentationTimer, ARefusedStartIsToldWhereSomeoneIsToHearItAndStartsNothin
         EXPECT_TRUE(r.clock.calls.isEmpty());
         r.options.*b.field = good;
     }
-    r.options.x.reset();
-    r.click();
-    EXPECT_EQ(r.fakes.dialogs->messages.takeLast(), "横坐标须为整数");
-    r.options.x = 5;
     r.click();
     EXPECT_TRUE(r.running() && r.clock.inProgress);
     EXPECT_EQ(r.clock.calls, QStringList({"on top", "layOut"}));

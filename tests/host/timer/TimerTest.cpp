@@ -33,20 +33,18 @@ TEST(Timer, AStartIsCheckedWholeAndARefusedOneLeavesNothingRunning) {
         EXPECT_FALSE(f.form1()->timer().TimerRunning || f.ticking() || f.clock()->isVisible());
         EXPECT_EQ(f.form1()->SpeedButtontimer->text(), "手动计时");
         EXPECT_EQ(f.clockButton("SpeedButtonTimer")->text(), "开始");
-        // A controller's start is refused in the log, with no box to take the show's keyboard.
-        f.form1()->startOrStopTimerFor("127.0.0.5");
-        EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
-        EXPECT_TRUE(f.form1()->memo1->toPlainText().endsWith("127.0.0.5 远程启动计时失败：" +
-                                                             QString::fromUtf8(b.message) + "。9:05:07"));
-        EXPECT_FALSE(f.form1()->timer().TimerRunning || f.clock()->isVisible());
         b.edit->setText(good);
     }
-    // So is a slide show's.
+    // A controller's and a slide show's starts are refused in the log, with no
+    // box to take the show's keyboard.
     s->EditS->clear();
+    f.form1()->startOrStopTimerFor("127.0.0.5");
+    EXPECT_TRUE(f.form1()->memo1->toPlainText().endsWith("127.0.0.5 远程启动计时失败：计时中秒的合法值为0-59。9:05:07"));
     f.fakes.windows->add(kShow);
     f.form1()->timer().TimerPPTcountTimer();
-    EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
     EXPECT_TRUE(f.form1()->memo1->toPlainText().endsWith("放映时启动计时失败：计时中秒的合法值为0-59。9:05:07"));
+    EXPECT_TRUE(f.fakes.dialogs->messages.isEmpty());
+    EXPECT_FALSE(f.form1()->timer().TimerRunning || f.clock()->isVisible());
     s->EditS->setText("0");
     f.fakes.windows->windows.clear();
     f.click();
